@@ -1,0 +1,149 @@
+#pragma once
+// Form15, the main window and the whole game. All game state lives in its
+// controls and a handful of variables; every behaviour is an event handler.
+// The handlers are defined beside the subsystem they belong to: the board
+// and new games here in board/, picture puzzles in puzzles/, music in
+// sound/, the caption marquee in dressing/.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "board/layouts.h"
+#include "platform/controls.h"
+#include "platform/world.h"
+#include "sound/sound.h"
+
+namespace plindor {
+
+class Form15 {
+public:
+    // The client area, in pixels.
+    static constexpr int clientWidth = 217;
+    static constexpr int clientHeight = 215;
+    static constexpr Rgb navy = rgb(0, 0, 128);
+    static constexpr const char* title = "Plindor";
+
+    Form15(World& world, Sound& sound, Player& background, Player& victory);
+    Form15(const Form15&) = delete;
+    Form15& operator=(const Form15&) = delete;
+
+    // ---- Controls -------------------------------------------------------
+    Window window;
+    // Image(1) … Image(16) are the board cells, Image(17) holds the blank,
+    // Image(18) … Image(33) hold pieces 1 to 16, Image(34) holds an opened
+    // picture and Image(35) is the goal preview, which lies above the cells.
+    PictureControl& Image(int k) { return images_.at(k); }
+    const PictureControl& Image(int k) const { return images_.at(k); }
+
+    MenuEntry op{"op", "&Open"}, rfr{"rfr", "&Close"}, mnLin1{"mnLin1", "-"}, ex{"ex", "&Exit"};
+    MenuEntry fil{"fil", "&Puzzle", {&op, &rfr, &mnLin1, &ex}};
+    MenuEntry nor{"nor", "&Normal"}, sup{"sup", "&Super Hard"};
+    MenuEntry ng{"ng", "Ne&w game", {&nor, &sup}};
+    MenuEntry son{"son", "Sound o&n"}, soff{"soff", "Sound o&ff"};
+    MenuEntry bgs{"bgs", "&BGSound", {&son, &soff}};
+    MenuEntry hlp2{"hlp2", "He&lp"}, mnLin2{"mnLin2", "-"}, abo{"abo", "&About"};
+    MenuEntry hlp{"hlp", "&Help", {&hlp2, &mnLin2, &abo}};
+    // The menus in display order.
+    const std::array<MenuEntry*, 4> menuBar{&fil, &ng, &bgs, &hlp};
+
+    Timer Timer1;  // the caption marquee
+    Player& MMControl1;  // background music
+    Player& MMControl2;  // victory music
+
+    // ---- Variables ------------------------------------------------------
+    std::int32_t layNum = 0;    // preset in use, 0 to 49
+    std::int32_t reNew = 0;     // 5 once the first Normal game has been dealt
+    std::int32_t bgsNum = 0;    // background tune, 1 to 9
+    std::int32_t winNum = 0;    // last victory tune, 0 then 1 to 7
+    std::int32_t musState = 0;  // 0 music on, 2 silenced
+    std::int32_t capNum = 0;    // marquee frame, 0 to 14
+    std::array<Picture, 4> savPic;  // 1: goal picture, 2: background, 3: blank
+    std::optional<std::int32_t> clsMark;  // 5 while Close runs Open's closing path
+
+    // ---- Events ---------------------------------------------------------
+    // Everything the outside world does to the window arrives here. An event
+    // that arrives while a move or a music switch is half done waits until
+    // it is complete; after the window has been unloaded events are dropped.
+
+    // The platform loads the window (before it is first shown).
+    void load() { Form_Load(); }
+    // A mouse press at (x, y) of the client area, reaching the topmost shown
+    // control there; a disabled control takes no presses.
+    void mouseDown(int x, int y, int button, int shift);
+    // A menu entry chosen; nothing happens unless it and its menu are enabled.
+    void menuClick(MenuEntry& entry);
+    void timerTick(Timer& timer);
+    // The window's close button.
+    void closeRequest();
+    // Whether entry can be reached through the menu bar right now.
+    bool reachable(const MenuEntry& entry) const;
+
+    // ---- Handlers -------------------------------------------------------
+    void Form_Load();
+    void Form_Unload();
+    void MakeGoal();
+    void Image_MouseDown(int cell, int button, int shift, float x, float y);
+    void TestWin();
+    void nor_Click();
+    void sup_Click();
+    void ex_Click();
+    void son_Click();
+    void soff_Click();
+    void MMControl1_Done(int notifyCode);
+    void MMControl2_Done(int notifyCode);
+    void Timer1_Timer();
+    void hlp2_Click();
+    void Image35_MouseDown(int button, int shift, float x, float y);
+
+    // Dealing: preset i (0 to 49; any other index deals nothing), and the
+    // Super Hard layout.
+    void dealPreset(int i);
+    void dealLayout(const Layout& layout);
+
+    // Music operations.
+    void BgsPlay();
+    void BgsStop();
+    void WinPlay();
+    void WinStop();
+
+    // Unloads the window: runs Form_Unload once; from then on no event is
+    // acted on.
+    void Unload();
+
+    // The neighbours each cell tests for the gap, in order (index 1 to 16).
+    static const std::array<std::vector<int>, 17> neighbours;
+
+private:
+    // Keeps events waiting while alive; they run when the last Hold ends.
+    class Hold {
+    public:
+        explicit Hold(Form15& f) : f_(f) { ++f_.holds_; }
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Form15& f_;
+    };
+    void post(std::function<void()> event);
+    void runWaiting();
+
+    World& world_;
+    Sound& sound_;
+    std::array<PictureControl, 36> images_;
+    int holds_ = 0;
+    bool draining_ = false;
+    std::deque<std::function<void()>> waiting_;
+};
+
+// Rounds to the nearest whole number, ties to even.
+std::int32_t roundEven(double v);
+// Half of d for centring: d rounded (ties to even), then halved with integer
+// division truncating towards zero.
+std::int32_t halfOf(double d);
+
+}  // namespace plindor

@@ -1,0 +1,67 @@
+// Plindor: the fifteen puzzle.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "board/form15.h"
+#include "platform/qt/form_view.h"
+#include "platform/qt/qt_world.h"
+#include "sound/sdl_audio.h"
+#include "sound/sound.h"
+
+namespace {
+
+// Until the MIDI device is in place every music command fails, as it does
+// on a machine with no MIDI device: silently.
+class NoMidiPlayer : public plindor::Player {
+public:
+    void setFileName(std::string) override {}
+    void command(std::string_view) override {}
+};
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+
+    plindor::InstanceClaim claim;
+    plindor::QtWorld world(claim.otherWasRunning());
+    plindor::SdlAudio audio;
+    plindor::Sound sound(world, audio);
+    NoMidiPlayer background, victory;
+    plindor::Form15 form(world, sound, background, victory);
+    plindor::Form15View view(form);
+
+    form.load();
+    if (!form.window.loaded()) return 0;
+
+    // SIGTERM and Ctrl+C close the window as its close button does.
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&form] {
+            char byte;
+            [[maybe_unused]] ssize_t n = read(signalPipe[0], &byte, 1);
+            form.closeRequest();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+
+    view.show();
+    audio.openInBackground();
+    return app.exec();
+}

@@ -1,0 +1,30 @@
+#include "platform/controls.h"
+
+namespace plindor {
+
+void PictureControl::setPicture(Picture p) {
+    picture_ = std::move(p);
+    if (autoSize_ && !picture_.isEmpty()) {
+        width_ = picture_.width();
+        height_ = picture_.height();
+    }
+    drawn_.reset();
+    notify();
+}
+
+Image PictureControl::drawnImage() const {
+    if (drawn_) return *drawn_;
+    Image img(width_, height_, back_);
+    img.blit(picture_.image(), 0, 0, picture_.width(), picture_.height(), 0, 0);
+    return img;
+}
+
+void PictureControl::paintPicture(const Picture& src, int dx, int dy, int w, int h, int sx, int sy) {
+    if (!drawn_) drawn_ = drawnImage();
+    drawn_->blit(src.image(), sx, sy, w, h, dx, dy);
+    notify();
+}
+
+Picture PictureControl::takeImage() const { return Picture::fromImage(drawnImage()); }
+
+}  // namespace plindor

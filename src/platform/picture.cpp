@@ -1,0 +1,39 @@
+#include "platform/picture.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace plindor {
+
+Image::Image(int width, int height, Rgb fill)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      px_(std::size_t(width_) * height_, 0xff000000u | fill) {}
+
+void Image::blit(const Image& src, int sx, int sy, int w, int h, int dx, int dy) {
+    // Clip against the source, then against the destination.
+    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
+    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
+    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+    w = std::min({w, src.width_ - sx, width_ - dx});
+    h = std::min({h, src.height_ - sy, height_ - dy});
+    if (w <= 0 || h <= 0) return;
+    for (int row = 0; row < h; ++row) {
+        const std::uint32_t* from = src.px_.data() + std::size_t(sy + row) * src.width_ + sx;
+        std::copy(from, from + w, px_.data() + std::size_t(dy + row) * width_ + dx);
+    }
+}
+
+Picture Picture::fromImage(Image image) {
+    static std::atomic<std::uint64_t> lastHandle{0};
+    Picture p;
+    p.obj_ = std::make_shared<const Object>(Object{++lastHandle, std::move(image)});
+    return p;
+}
+
+const Image& Picture::image() const {
+    static const Image none;
+    return obj_ ? obj_->image : none;
+}
+
+}  // namespace plindor

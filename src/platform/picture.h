@@ -1,0 +1,72 @@
+#pragma once
+// Pictures: immutable images shared by reference, each with a handle.
+//
+// Two references to one picture object have equal handles; separate objects
+// have different handles; the empty picture has handle 0. Handles are serial
+// numbers that are never reused while the process runs, so a handle seen once
+// can never come back on a different picture.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plindor {
+
+// An opaque colour as 0xRRGGBB.
+using Rgb = std::uint32_t;
+constexpr Rgb rgb(int r, int g, int b) {
+    return (Rgb(r & 0xff) << 16) | (Rgb(g & 0xff) << 8) | Rgb(b & 0xff);
+}
+
+// A plain bitmap: width × height pixels, row by row, each 0xFFRRGGBB.
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height, Rgb fill);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool isNull() const { return width_ <= 0 || height_ <= 0; }
+
+    std::uint32_t pixel(int x, int y) const { return px_[std::size_t(y) * width_ + x]; }
+    void setPixel(int x, int y, Rgb c) { px_[std::size_t(y) * width_ + x] = 0xff000000u | c; }
+    const std::uint32_t* bits() const { return px_.data(); }
+    std::uint32_t* bits() { return px_.data(); }
+
+    // Copies the w × h rectangle of src at (sx, sy) to (dx, dy), unscaled.
+    // Parts of the rectangle outside either image are skipped.
+    void blit(const Image& src, int sx, int sy, int w, int h, int dx, int dy);
+
+    bool operator==(const Image&) const = default;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint32_t> px_;
+};
+
+class Picture {
+public:
+    Picture() = default;  // the empty picture, handle 0
+    static Picture fromImage(Image image);
+
+    std::uint64_t handle() const { return obj_ ? obj_->handle : 0; }
+    bool isEmpty() const { return !obj_; }
+    int width() const { return obj_ ? obj_->image.width() : 0; }
+    int height() const { return obj_ ? obj_->image.height() : 0; }
+    // The pixels; an empty picture has a null image.
+    const Image& image() const;
+
+private:
+    struct Object {
+        std::uint64_t handle;
+        Image image;
+    };
+    std::shared_ptr<const Object> obj_;
+};
+
+// The tile-identity test: both show the very same picture object (or both
+// show nothing).
+inline bool sameTile(const Picture& a, const Picture& b) { return a.handle() == b.handle(); }
+
+}  // namespace plindor

@@ -1,0 +1,253 @@
+#include "platform/qt/form_view.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+#include <cmath>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+#include "platform/qt/qt_world.h"
+
+namespace plindor {
+
+namespace {
+
+int toTwips(int pixels) { return pixels * Window::twipsPerPixel; }
+int toPixels(int twips) { return int(std::lround(double(twips) / Window::twipsPerPixel)); }
+
+// Button and modifier codes as the game receives them: 1 left, 2 right,
+// 4 middle; 1 Shift, 2 Ctrl, 4 Alt.
+int buttonCode(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int shiftCode(Qt::KeyboardModifiers m) {
+    return (m.testFlag(Qt::ShiftModifier) ? 1 : 0) | (m.testFlag(Qt::ControlModifier) ? 2 : 0) |
+           (m.testFlag(Qt::AltModifier) ? 4 : 0);
+}
+
+// Qt on X11 puts the application's name into the title of a window whose
+// title is empty. The game's caption is really empty at times, so on X11
+// the window's name properties are written directly then.
+void clearX11Title(QWidget* window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
+    const auto id = xcb_window_t(window->winId());
+    auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t utf8 = atom("UTF8_STRING");
+    for (const char* property : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(property), utf8, 8, 0, "");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(connection);
+}
+
+// The four menus must fit side by side over a board only 217 pixels wide,
+// so the menu bar's items get less padding than the toolkit gives them.
+class CompactMenuBarStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuBarItem) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                const int text = item->fontMetrics.horizontalAdvance(QString(item->text).remove(QLatin1Char('&')));
+                s.setWidth(text + 10);
+            }
+        }
+        return s;
+    }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_MenuBarHMargin || metric == PM_MenuBarItemSpacing) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+// ---- Main window ---------------------------------------------------------
+
+Form15View::Form15View(Form15& form, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      form_(form), client_(new ClientArea(form, this)) {
+    setCentralWidget(client_);
+    buildMenus();
+    // The four menus must fit side by side over a board only 217 pixels wide.
+    auto* style = new CompactMenuBarStyle;
+    style->setParent(this);
+    menuBar()->setStyle(style);
+    QFont menuFont = menuBar()->font();
+    menuFont.setPixelSize(11);
+    menuBar()->setFont(menuFont);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+
+    const int menuHeight = menuBar()->sizeHint().height();
+    setFixedSize(Form15::clientWidth, Form15::clientHeight + menuHeight);
+    // The frame is not known until the window is mapped; showEvent corrects it.
+    form_.window.setOuterSize(toTwips(width()), toTwips(height()));
+
+    form_.window.changed = [this] { showWindow(); };
+    form_.Timer1.changed = [this] { showTimer(); };
+    connect(&timer1_, &QTimer::timeout, this, [this] { form_.timerTick(form_.Timer1); });
+    showTimer();
+    showCaption();
+}
+
+void Form15View::buildMenus() {
+    for (MenuEntry* menuEntry : form_.menuBar) {
+        QMenu* menu = menuBar()->addMenu(QString::fromStdString(menuEntry->caption()));
+        actions_[menuEntry] = menu->menuAction();
+        for (MenuEntry* item : menuEntry->items()) {
+            if (item->isSeparator()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromStdString(item->caption()));
+            action->setObjectName(QString::fromStdString(item->name()));
+            actions_[item] = action;
+            connect(action, &QAction::triggered, this, [this, item, action] {
+                // The model decides the check marks; undo Qt's own toggling.
+                action->setChecked(item->checked());
+                form_.menuClick(*item);
+            });
+            item->changed = [this, item] { showEntry(*item); };
+            showEntry(*item);
+        }
+        menu->menuAction()->setObjectName(QString::fromStdString(menuEntry->name()));
+        menuEntry->changed = [this, menuEntry] { showEntry(*menuEntry); };
+        showEntry(*menuEntry);
+    }
+}
+
+QAction* Form15View::action(const MenuEntry& entry) const {
+    const auto it = actions_.find(&entry);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void Form15View::showEntry(const MenuEntry& entry) {
+    QAction* a = action(entry);
+    if (!a) return;
+    a->setEnabled(entry.enabled());
+    if (entry.checked()) a->setCheckable(true);
+    a->setChecked(entry.checked());
+}
+
+void Form15View::showTimer() {
+    timer1_.setInterval(form_.Timer1.interval());
+    if (form_.Timer1.enabled() && !timer1_.isActive()) timer1_.start();
+    if (!form_.Timer1.enabled()) timer1_.stop();
+}
+
+void Form15View::showCaption() {
+    const QString caption = QString::fromStdString(form_.window.caption());
+    if (caption != windowTitle() || caption.isEmpty()) setWindowTitle(caption);
+    if (caption.isEmpty()) clearX11Title(this);
+}
+
+void Form15View::showPosition() {
+    const QPoint at(toPixels(form_.window.left()), toPixels(form_.window.top()));
+    if (pos() != at) move(at);
+}
+
+void Form15View::showWindow() {
+    if (!form_.window.loaded()) {
+        close();
+        return;
+    }
+    showCaption();
+    showPosition();
+    if (form_.window.state() == WindowState::Normal && (windowState() & Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    client_->update();
+}
+
+void Form15View::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    const QRect frame = frameGeometry();
+    form_.window.setOuterSize(toTwips(frame.width()), toTwips(frame.height()));
+    showCaption();
+}
+
+void Form15View::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        form_.window.setState(isMinimized() ? WindowState::Minimized : WindowState::Normal);
+}
+
+void Form15View::closeEvent(QCloseEvent* event) {
+    if (form_.window.loaded()) {
+        // The window goes only when the game unloads it.
+        event->ignore();
+        form_.closeRequest();
+        return;
+    }
+    event->accept();
+}
+
+// ---- Client area ---------------------------------------------------------
+
+ClientArea::ClientArea(Form15& form, QWidget* parent) : QWidget(parent), form_(form) {
+    setFixedSize(Form15::clientWidth, Form15::clientHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    for (int k = 1; k <= 35; ++k) {
+        PictureControl& c = form_.Image(k);
+        c.changed = [this, &c] { update(c.left(), c.top(), c.width(), c.height()); };
+    }
+}
+
+void ClientArea::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    const Window& w = form_.window;
+    p.fillRect(rect(), QColor::fromRgb(w.backColor()));
+    if (!w.picture().isEmpty()) p.drawImage(0, 0, asQImage(w.picture().image()));
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 35}) {
+        const PictureControl& c = form_.Image(k);
+        if (!c.visible()) continue;
+        const QRect r(c.left(), c.top(), c.width(), c.height());
+        if (!event->region().intersects(r)) continue;
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+        if (const Image* drawing = c.drawing()) {
+            p.drawImage(r.topLeft(), asQImage(*drawing));
+        } else {
+            p.fillRect(r, QColor::fromRgb(c.backColor()));
+            if (!c.picture().isEmpty()) p.drawImage(r.topLeft(), asQImage(c.picture().image()));
+        }
+        p.restore();
+    }
+}
+
+void ClientArea::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    form_.mouseDown(at.x(), at.y(), buttonCode(event->button()), shiftCode(event->modifiers()));
+}
+
+}  // namespace plindor

@@ -1,0 +1,61 @@
+#pragma once
+// The main window on Qt: a humble view that shows Form15's controls as they
+// stand and forwards presses, menu commands, timer ticks and the close button
+// to it. It makes no game decision.
+
+#include <QMainWindow>
+#include <QTimer>
+#include <map>
+
+#include "board/form15.h"
+
+class QAction;
+class QMenu;
+
+namespace plindor {
+
+class ClientArea;
+
+class Form15View : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form15View(Form15& form, QWidget* parent = nullptr);
+
+    ClientArea* clientArea() const { return client_; }
+    QAction* action(const MenuEntry& entry) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildMenus();
+    void showEntry(const MenuEntry& entry);
+    void showCaption();
+    void showPosition();
+    void showWindow();
+    void showTimer();
+
+    Form15& form_;
+    ClientArea* client_;
+    QTimer timer1_;
+    std::map<const MenuEntry*, QAction*> actions_;
+};
+
+// The client area: the window's background and picture, then every shown
+// control in stacking order (the cells, then the goal preview above them).
+class ClientArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClientArea(Form15& form, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Form15& form_;
+};
+
+}  // namespace plindor

@@ -1,0 +1,54 @@
+#pragma once
+// The world on Qt: the event pump, the process, the screen, the random
+// generator, and the pictures and sounds built into the executable.
+
+#include <QImage>
+#include <QLocalServer>
+#include <QString>
+#include <random>
+
+#include "platform/world.h"
+
+namespace plindor {
+
+// Converts between Qt's images and the game's.
+Image toImage(const QImage& image);
+// Wraps the game's image without copying; valid while `image` lives.
+QImage asQImage(const Image& image);
+
+// Claims the name of this user's running copy of the game. The claim is an
+// abstract local socket: it belongs to the process and vanishes with it, so a
+// copy that crashed or was killed leaves nothing behind.
+class InstanceClaim {
+public:
+    explicit InstanceClaim(const QString& name = defaultName());
+    // Whether another copy held the claim when this one tried.
+    bool otherWasRunning() const { return otherWasRunning_; }
+    static QString defaultName();
+
+private:
+    QLocalServer server_;
+    bool otherWasRunning_ = false;
+};
+
+class QtWorld : public World {
+public:
+    explicit QtWorld(bool otherInstanceWasRunning) : other_(otherInstanceWasRunning) {}
+
+    void doEvents() override;
+    bool prevInstance() override { return other_; }
+    std::string appPath() override;
+    void chDir(const std::string& path) override;
+    int screenWidthTwips() override;
+    int screenHeightTwips() override;
+    void randomize() override;
+    double rnd() override;
+    Picture builtInPicture(std::string_view name) override;
+    std::vector<std::uint8_t> loadResData(int id, std::string_view type) override;
+
+private:
+    bool other_;
+    std::mt19937_64 random_{0};
+};
+
+}  // namespace plindor

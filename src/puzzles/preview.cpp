@@ -1,0 +1,25 @@
+// The goal preview: Help shows the solved picture over the board, and a
+// press anywhere on it hides it again.
+#include "board/form15.h"
+
+namespace plindor {
+
+void Form15::hlp2_Click() {
+    fil.setEnabled(false);
+    bgs.setEnabled(false);
+    hlp.setEnabled(false);
+    Image(35).setVisible(true);
+    sound_.SndStop();
+    sound_.SndPlay(sndToggle);
+}
+
+void Form15::Image35_MouseDown(int /*button*/, int /*shift*/, float /*x*/, float /*y*/) {
+    fil.setEnabled(true);
+    bgs.setEnabled(true);
+    hlp.setEnabled(true);
+    Image(35).setVisible(false);
+    sound_.SndStop();
+    sound_.SndPlay(sndToggle);
+}
+
+}  // namespace plindor

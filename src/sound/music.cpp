@@ -1,0 +1,81 @@
+// Background and victory music on the main window's two players, and the
+// BGSound menu that switches it.
+#include <string>
+
+#include "board/form15.h"
+
+namespace plindor {
+
+void Form15::BgsPlay() {
+    MMControl1.setFileName(world_.appPath() + "\\BGSound\\bgs0" + std::to_string(bgsNum) + ".mid");
+    MMControl1.command("open");
+    MMControl1.command("play");
+}
+
+void Form15::BgsStop() {
+    MMControl1.command("stop");
+    MMControl1.command("close");
+}
+
+void Form15::WinPlay() {
+    winNum = winNum + 1;
+    if (winNum == 8) winNum = 1;
+    MMControl2.setFileName(world_.appPath() + "\\bgsound\\Win0" + std::to_string(winNum) + ".mid");
+    MMControl2.command("open");
+    MMControl2.command("play");
+}
+
+void Form15::WinStop() {
+    MMControl2.command("stop");
+    MMControl2.command("close");
+}
+
+void Form15::son_Click() {
+    if (son.checked()) return;
+    // Events that arrive during the effect wait until the switch is whole, so
+    // a win in between cannot leave both players open.
+    Hold hold(*this);
+    musState = 0;
+    sound_.SndPlay(sndToggle);
+    son.setChecked(true);
+    soff.setChecked(false);
+    bgsNum = bgsNum + 1;
+    if (bgsNum == 10) bgsNum = 1;
+    BgsPlay();
+    capNum = 0;
+    Timer1.setEnabled(true);
+}
+
+void Form15::soff_Click() {
+    if (soff.checked()) return;
+    Hold hold(*this);
+    musState = 2;
+    sound_.SndPlay(sndToggle);
+    BgsStop();
+    soff.setChecked(true);
+    son.setChecked(false);
+    Timer1.setEnabled(false);
+    window.setCaption(title);
+}
+
+void Form15::MMControl1_Done(int /*notifyCode*/) {
+    if (musState == 2) return;
+    bgsNum = bgsNum + 1;
+    if (bgsNum == 10) bgsNum = 1;
+    MMControl1.command("close");
+    BgsPlay();
+}
+
+void Form15::MMControl2_Done(int /*notifyCode*/) {
+    MMControl2.command("stop");
+    MMControl2.command("next");
+    MMControl2.command("play");
+}
+
+void Form15::Form_Unload() {
+    BgsStop();
+    WinStop();
+    sound_.SndStop();
+}
+
+}  // namespace plindor
