@@ -178,7 +178,7 @@ void Form15View::showPosition() {
 
 void Form15View::showWindow() {
     if (!form_.window.loaded()) {
-        close();
+        if (!inCloseEvent_) close();
         return;
     }
     showCaption();
@@ -202,13 +202,14 @@ void Form15View::changeEvent(QEvent* event) {
 }
 
 void Form15View::closeEvent(QCloseEvent* event) {
+    // The window goes only when the game unloads it, which may wait until a
+    // move under way is complete.
     if (form_.window.loaded()) {
-        // The window goes only when the game unloads it.
-        event->ignore();
+        inCloseEvent_ = true;
         form_.closeRequest();
-        return;
+        inCloseEvent_ = false;
     }
-    event->accept();
+    event->setAccepted(!form_.window.loaded());
 }
 
 // ---- Client area ---------------------------------------------------------

@@ -41,6 +41,7 @@ private:
     ClientArea* client_;
     QTimer timer1_;
     std::map<const MenuEntry*, QAction*> actions_;
+    bool inCloseEvent_ = false;
 };
 
 // The client area: the window's background and picture, then every shown

@@ -1,0 +1,92 @@
+// The effects on the real audio device, captured by SDL's disk driver.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "sound/sdl_audio.h"
+#include "support/headless.h"
+
+namespace plindor {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DiskAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = std::filesystem::temp_directory_path() / ("plindor-audio-" + std::to_string(getpid()) + ".raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        std::filesystem::remove(file);
+    }
+    // The 16-bit samples written to the device so far.
+    std::vector<std::int16_t> captured() const {
+        std::ifstream f(file, std::ios::binary);
+        std::vector<std::int16_t> s(std::filesystem::file_size(file) / 2);
+        f.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * 2));
+        return s;
+    }
+    static int loudSamples(const std::vector<std::int16_t>& s) {
+        int n = 0;
+        for (std::int16_t v : s) n += std::abs(int(v)) > 2000;
+        return n;
+    }
+    std::filesystem::path file;
+};
+
+TEST_F(DiskAudio, AnEffectReachesTheOutput) {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.isOpen());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(loudSamples(captured()), 0) << "silence before anything plays";
+    EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
+    std::this_thread::sleep_for(300ms);
+    // About 65 ms of a click, resampled to 44.1 kHz stereo.
+    EXPECT_GT(loudSamples(captured()), 500);
+}
+
+TEST_F(DiskAudio, RefusesWhileAnEffectSoundsUntilStopped) {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.isOpen());
+    EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(62)));  // half a second
+    EXPECT_FALSE(audio.play(test::HeadlessWorld::waveFile(61)));
+    audio.stop();
+    EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
+}
+
+TEST_F(DiskAudio, PlaysTheImageByItsOwnLengthAndNothingThatIsNoImage) {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.isOpen());
+    const auto& withTrailingBytes = test::HeadlessWorld::waveFile(63);
+    EXPECT_TRUE(audio.play(withTrailingBytes));
+    audio.stop();
+    const std::vector<std::uint8_t> garbage(100, 0x55);
+    EXPECT_FALSE(audio.play(garbage));
+    std::vector<std::uint8_t> cut(withTrailingBytes.begin(), withTrailingBytes.begin() + 200);
+    EXPECT_FALSE(audio.play(cut)) << "an image shorter than its header says";
+}
+
+TEST(NoAudioDevice, EverythingIsQuietlyRefused) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    {
+        SdlAudio audio;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(audio.play(test::HeadlessWorld::waveFile(61)));
+        audio.stop();
+        EXPECT_FALSE(audio.isOpen());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
+}  // namespace plindor

@@ -1,0 +1,116 @@
+// Pictures, picture controls and the Windows-style file names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/controls.h"
+#include "platform/paths.h"
+#include "platform/picture.h"
+
+namespace plindor {
+namespace {
+
+Picture solid(int w, int h, Rgb c) { return Picture::fromImage(Image(w, h, c)); }
+
+TEST(Picture, HandlesFollowObjectsNotPixels) {
+    const Picture a = solid(2, 2, 0x123456);
+    const Picture sameObject = a;
+    const Picture lookAlike = solid(2, 2, 0x123456);
+    EXPECT_NE(a.handle(), 0u);
+    EXPECT_TRUE(sameTile(a, sameObject));
+    EXPECT_FALSE(sameTile(a, lookAlike));
+    EXPECT_TRUE(sameTile(Picture(), Picture()));
+    EXPECT_EQ(Picture().handle(), 0u);
+}
+
+TEST(PictureControl, TakingTheDrawnImageMakesANewPictureEachTime) {
+    PictureControl c;
+    c.place(0, 0, 4, 4);
+    c.setPicture(solid(4, 4, 0x00ff00));
+    const Picture first = c.takeImage(), second = c.takeImage();
+    EXPECT_FALSE(sameTile(first, second));
+    EXPECT_FALSE(sameTile(first, c.picture()));
+    EXPECT_EQ(first.image(), second.image());
+    EXPECT_EQ(first.image(), c.picture().image());
+}
+
+TEST(PictureControl, ShowsItsPictureOverItsBackgroundAndKeepsWhatIsDrawn) {
+    PictureControl c;
+    c.place(0, 0, 3, 2);
+    c.setBackColor(0x000080);
+    c.setPicture(solid(2, 1, 0xff0000));  // smaller than the control
+    Image drawn = c.drawnImage();
+    EXPECT_EQ(drawn.pixel(0, 0), 0xffff0000u);
+    EXPECT_EQ(drawn.pixel(2, 0), 0xff000080u);
+    EXPECT_EQ(drawn.pixel(0, 1), 0xff000080u);
+
+    // Draw the top-left pixel of a blue 2 × 2 at (2, 1).
+    c.paintPicture(solid(2, 2, 0x0000ff), 2, 1, 1, 1, 0, 0);
+    drawn = c.drawnImage();
+    EXPECT_EQ(drawn.pixel(2, 1), 0xff0000ffu);
+    EXPECT_EQ(drawn.pixel(0, 0), 0xffff0000u);
+    EXPECT_EQ(c.takeImage().image(), drawn);
+
+    // A new picture starts the drawn image afresh.
+    c.setPicture(solid(3, 2, 0x00ff00));
+    EXPECT_EQ(c.drawnImage(), Image(3, 2, 0x00ff00));
+}
+
+TEST(PictureControl, SizesItselfOnlyWhenAskedTo) {
+    PictureControl fixed, sizing;
+    fixed.place(8, 8, 200, 200);
+    sizing.place(8, 8, 200, 200);
+    sizing.setAutoSize(true);
+    fixed.setPicture(solid(199, 201, 0));
+    sizing.setPicture(solid(199, 201, 0));
+    EXPECT_EQ(fixed.width(), 200);
+    EXPECT_EQ(sizing.width(), 199);
+    EXPECT_EQ(sizing.height(), 201);
+    sizing.setPicture(Picture());  // an empty picture leaves the size alone
+    EXPECT_EQ(sizing.width(), 199);
+}
+
+TEST(Image, BlitClipsToBothImages) {
+    Image dst(4, 4, 0);
+    const Image src(3, 3, 0xffffff);
+    dst.blit(src, 1, 1, 5, 5, -1, 2);  // source (2,1)… lands at (0,2)…
+    int lit = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) lit += dst.pixel(x, y) == 0xffffffffu;
+    EXPECT_EQ(lit, 2);  // columns 0 of rows 2 and 3: one source column (x = 2) left after clipping
+    EXPECT_EQ(dst.pixel(0, 2), 0xffffffffu);
+    EXPECT_EQ(dst.pixel(0, 3), 0xffffffffu);
+}
+
+class NativePath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() /
+               ("plindor-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(root / "BGSound");
+        std::ofstream(root / "BGSound" / "bgs01.mid") << "x";
+        std::ofstream(root / "BGSound" / "WIN02.MID") << "x";
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    std::filesystem::path root;
+};
+
+TEST_F(NativePath, FindsFilesWhateverTheLetterCase) {
+    const std::string r = root.string();
+    const struct {
+        std::string asked, found;
+    } cases[] = {
+        {r + "\\BGSound\\bgs01.mid", r + "/BGSound/bgs01.mid"},
+        {r + "\\bgsound\\bgs01.mid", r + "/BGSound/bgs01.mid"},
+        {r + "\\BGSOUND\\BGS01.MID", r + "/BGSound/bgs01.mid"},
+        {r + "\\bgsound\\Win02.mid", r + "/BGSound/WIN02.MID"},
+        {r + "\\Puzzles", r + "/Puzzles"},                     // missing: left as written
+        {r + "\\bgsound\\nothere.mid", r + "/BGSound/nothere.mid"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nativePath(c.asked), c.found) << c.asked;
+}
+
+}  // namespace
+}  // namespace plindor

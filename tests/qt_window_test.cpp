@@ -1,0 +1,123 @@
+// The real main window on Qt: it shows the model and forwards what the
+// player does, and nothing more.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+
+#include "platform/qt/form_view.h"
+#include "platform/qt/qt_world.h"
+#include "support/headless.h"
+
+namespace plindor {
+namespace {
+
+struct RealWindow {
+    std::vector<std::string> log;
+    QtWorld world{false};
+    test::RecordingWaves waves{log};
+    Sound sound{world, waves};
+    test::RecordingPlayer bg{"MMControl1", log}, win{"MMControl2", log};
+    Form15 form{world, sound, bg, win};
+    Form15View view{form};
+
+    RealWindow() {
+        form.load();
+        view.show();
+        QApplication::processEvents();
+    }
+    QImage cellOnScreen(int k) {
+        const QImage all = view.clientArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return all.copy(8 + 50 * ((k - 1) % 4), 8 + 50 * ((k - 1) / 4), 50, 50);
+    }
+    static QImage pixelsOf(const Picture& p) { return asQImage(p.image()).copy(); }
+    int gap() {
+        for (int k = 1; k <= 16; ++k)
+            if (sameTile(form.Image(k).picture(), form.Image(17).picture())) return k;
+        return 0;
+    }
+};
+
+TEST(RealWindow, HasTheFixedClientAreaTheBuiltInPicturesAndAnEmptyCaption) {
+    RealWindow w;
+    EXPECT_EQ(w.view.clientArea()->size(), QSize(217, 215));
+    EXPECT_EQ(w.view.minimumSize(), w.view.maximumSize()) << "the user cannot resize it";
+    EXPECT_FALSE(w.view.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.view.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(w.view.windowTitle(), QString());
+    EXPECT_FALSE(w.view.windowIcon().isNull());
+    // The pictures built into the executable are in place: 50 × 50 tiles and
+    // a background at least as large as the client area.
+    for (int k = 17; k <= 32; ++k) EXPECT_EQ(w.form.Image(k).picture().width(), 50) << k;
+    EXPECT_GE(w.form.window.picture().width(), 217);
+    EXPECT_GE(w.form.window.picture().height(), 215);
+}
+
+TEST(RealWindow, APressOnACellNextToTheGapMovesItsPicture) {
+    RealWindow w;
+    const int gap = w.gap();
+    ASSERT_EQ(gap, 16);
+    const int cell = 12;  // above the gap
+    const Picture tile = w.form.Image(cell).picture();
+    EXPECT_EQ(w.cellOnScreen(cell), RealWindow::pixelsOf(tile));
+
+    QTest::mousePress(w.view.clientArea(), Qt::RightButton, Qt::ShiftModifier, QPoint(158 + 10, 108 + 40));
+    QApplication::processEvents();
+    EXPECT_TRUE(sameTile(w.form.Image(16).picture(), tile));
+    EXPECT_EQ(w.cellOnScreen(16), RealWindow::pixelsOf(tile));
+    EXPECT_EQ(w.cellOnScreen(cell), RealWindow::pixelsOf(w.form.Image(17).picture()));
+    EXPECT_EQ(w.waves.played, std::vector<int>{61});
+}
+
+TEST(RealWindow, TheMenusMirrorTheModel) {
+    RealWindow w;
+    QMenuBar* bar = w.view.menuBar();
+    QStringList titles;
+    for (QAction* a : bar->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&Puzzle", "Ne&w game", "&BGSound", "&Help"}));
+    EXPECT_FALSE(w.view.action(w.form.ng)->isEnabled());
+    EXPECT_FALSE(w.view.action(w.form.rfr)->isEnabled());
+    EXPECT_TRUE(w.view.action(w.form.son)->isChecked());
+    EXPECT_FALSE(w.view.action(w.form.soff)->isChecked());
+    EXPECT_EQ(w.view.action(w.form.sup)->text(), "&Super Hard");
+
+    w.form.ng.setEnabled(true);
+    EXPECT_TRUE(w.view.action(w.form.ng)->isEnabled());
+
+    // Choosing Sound off through the menu: the model decides the marks.
+    w.view.action(w.form.soff)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.form.soff.checked());
+    EXPECT_TRUE(w.view.action(w.form.soff)->isChecked());
+    EXPECT_FALSE(w.view.action(w.form.son)->isChecked());
+    EXPECT_EQ(w.view.windowTitle(), "Plindor");
+    // Choosing it again changes nothing, not even Qt's own check mark.
+    w.view.action(w.form.soff)->trigger();
+    EXPECT_TRUE(w.view.action(w.form.soff)->isChecked());
+}
+
+TEST(RealWindow, TheCloseButtonUnloadsTheGame) {
+    RealWindow w;
+    w.log.clear();
+    w.view.close();
+    EXPECT_FALSE(w.form.window.loaded());
+    EXPECT_FALSE(w.view.isVisible());
+    EXPECT_EQ(w.log.back(), "stop");
+}
+
+TEST(InstanceClaim, OnlyTheFirstClaimHoldsAndItsEndFreesTheName) {
+    const QString name = QStringLiteral("plindor-test-%1").arg(QCoreApplication::applicationPid());
+    {
+        InstanceClaim first(name);
+        EXPECT_FALSE(first.otherWasRunning());
+        InstanceClaim second(name);
+        EXPECT_TRUE(second.otherWasRunning());
+    }
+    InstanceClaim later(name);
+    EXPECT_FALSE(later.otherWasRunning());
+}
+
+}  // namespace
+}  // namespace plindor
