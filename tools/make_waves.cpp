@@ -38,18 +38,21 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 void putTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
-// signal(t, channel) gives a sample in [-1, 1] at time t seconds.
-std::vector<std::uint8_t> render(const Wave& w, const std::function<double(double, int)>& signal) {
-    std::vector<std::uint8_t> data;
+// signal(t, channel) gives the sound at time t seconds; it is scaled so
+// that its loudest sample reaches `peak` (of full scale), never clipping.
+std::vector<std::uint8_t> render(const Wave& w, double peak, const std::function<double(double, int)>& signal) {
     const std::size_t frames = w.dataBytes / w.channels;
+    std::vector<double> samples;
+    for (std::size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < w.channels; ++c) samples.push_back(signal(double(i) / w.rate, c));
+    double loudest = 1e-9;
+    for (double v : samples) loudest = std::max(loudest, std::abs(v));
+    std::vector<std::uint8_t> data;
     std::mt19937 dither(61);
     std::uniform_real_distribution<double> tpdf(-0.5, 0.5);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / w.rate;
-        for (int c = 0; c < w.channels; ++c) {
-            const double v = std::clamp(signal(t, c), -1.0, 1.0) * 127.0 + tpdf(dither) + tpdf(dither);
-            data.push_back(std::uint8_t(std::clamp(std::lround(128.0 + v), 0L, 255L)));
-        }
+    for (double v : samples) {
+        const double level = v / loudest * peak * 127.0 + tpdf(dither) + tpdf(dither);
+        data.push_back(std::uint8_t(std::clamp(std::lround(128.0 + level), 0L, 255L)));
     }
     data.resize(w.dataBytes, 128);  // an odd stereo byte count ends on silence
 
@@ -138,13 +141,19 @@ int main(int argc, char* argv[]) {
     // 63: a low two-note fall, A3 then E3, with a reedy timbre.
     const Wave low{1, 11025, 3817, false, 2};
     const double lowLength = 3817.0 / 11025;
+    auto reed = [](double t, double f) {
+        return std::sin(2 * pi * f * t) + 0.5 * std::sin(2 * pi * 2 * f * t) +
+               0.33 * std::sin(2 * pi * 3 * f * t) + 0.2 * std::sin(2 * pi * 5 * f * t);
+    };
+    // A note from `start` to `end` seconds: quick attack, decay, short release.
+    auto note = [](double t, double start, double end) {
+        const double local = t - start;
+        if (local < 0 || t > end) return 0.0;
+        return std::min({1.0, local / 0.004, (end - t) / 0.012}) * std::exp(-local * 7);
+    };
     auto hard = [&](double t, int) {
-        const double f = t < 0.15 ? 220.0 : 164.8;
-        const double local = t < 0.15 ? t : t - 0.15;
-        const double reed = std::sin(2 * pi * f * t) + 0.5 * std::sin(2 * pi * 2 * f * t) +
-                            0.33 * std::sin(2 * pi * 3 * f * t) + 0.2 * std::sin(2 * pi * 5 * f * t);
-        const double note = std::min(1.0, local / 0.004) * std::exp(-local * 7);
-        return 0.45 * edges(t, lowLength, 0.002, 0.03) * note * reed;
+        return edges(t, lowLength, 0.002, 0.03) *
+               (note(t, 0, 0.16) * reed(t, 220.0) + note(t, 0.15, lowLength) * reed(t, 164.8));
     };
 
     // 64: a blip that glides up in pitch while it moves from left to right.
@@ -163,9 +172,9 @@ int main(int argc, char* argv[]) {
         return 0.6 * edges(t, blipLength, 0.003, 0.05) * gain * tone;
     };
 
-    const bool ok = write(dir + "/61.wav", render(click, tap)) &&
-                    write(dir + "/62.wav", render(chime, deal)) &&
-                    write(dir + "/63.wav", render(low, hard)) &&
-                    write(dir + "/64.wav", render(blip, toggle));
+    const bool ok = write(dir + "/61.wav", render(click, 0.75, tap)) &&
+                    write(dir + "/62.wav", render(chime, 0.7, deal)) &&
+                    write(dir + "/63.wav", render(low, 0.7, hard)) &&
+                    write(dir + "/64.wav", render(blip, 0.6, toggle));
     return ok ? 0 : 1;
 }

@@ -1,27 +1,11 @@
 #include "sound/sdl_audio.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <cstring>
 
 namespace plindor {
 
 namespace {
 constexpr int effectChannel = 0;
-
-bool openDevice() {
-    // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, SdlAudio::bufferFrames, nullptr,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    Mix_AllocateChannels(1);
-    return true;
-}
 
 // The length of the RIFF image at the start of `wave`, by its own header;
 // 0 when it is no RIFF WAVE image or claims more bytes than there are. Bytes
@@ -38,43 +22,102 @@ std::size_t riffLength(std::span<const std::uint8_t> wave) {
 }  // namespace
 
 SdlAudio::~SdlAudio() {
-    if (!started_) return;
-    if (opened_.get()) {
-        Mix_HaltChannel(-1);
-        if (chunk_) Mix_FreeChunk(chunk_);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    std::unique_lock lock(mutex_);
+    quit_ = true;
+    wake_.notify_all();
+    lock.unlock();
+    if (thread_.joinable()) thread_.join();
+    lock.lock();
+    closeLocked();
+}
+
+void SdlAudio::startThreadLocked() {
+    if (library_ != Library::NotLoaded) return;
+    library_ = Library::Loading;
+    thread_ = std::thread([this] { keep(); });
 }
 
 void SdlAudio::openInBackground() {
-    if (started_) return;
-    started_ = true;
-    opened_ = std::async(std::launch::async, openDevice).share();
+    std::lock_guard lock(mutex_);
+    startThreadLocked();
+}
+
+void SdlAudio::keep() {
+    SdlLibrary loaded;
+    const bool ok = loaded.load();
+    std::unique_lock lock(mutex_);
+    sdl_ = loaded;
+    library_ = ok ? Library::Ready : Library::Missing;
+    wake_.notify_all();
+    while (!quit_) {
+        if (!open_) {
+            wake_.wait(lock, [this] { return quit_ || open_; });
+            continue;
+        }
+        wake_.wait_until(lock, closeAt_, [this] { return quit_ || !open_; });
+        if (quit_ || !open_ || std::chrono::steady_clock::now() < closeAt_) continue;
+        if (sdl_.Mix_Playing(-1) > 0) closeAt_ = std::chrono::steady_clock::now() + idleClose;
+        else closeLocked();
+    }
+}
+
+bool SdlAudio::openLocked(std::unique_lock<std::mutex>& lock) {
+    startThreadLocked();
+    wake_.wait(lock, [this] { return library_ != Library::Loading; });
+    if (library_ != Library::Ready || failed_) return false;
+    closeAt_ = std::chrono::steady_clock::now() + idleClose;
+    if (open_) return true;
+    // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
+    sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl_.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        failed_ = true;
+        return false;
+    }
+    if (sdl_.Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, bufferFrames, nullptr,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+        sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        failed_ = true;
+        return false;
+    }
+    sdl_.Mix_AllocateChannels(1);
+    open_ = true;
+    wake_.notify_all();
+    return true;
+}
+
+void SdlAudio::closeLocked() {
+    if (!open_) return;
+    sdl_.Mix_HaltChannel(-1);
+    if (chunk_) sdl_.Mix_FreeChunk(chunk_);
+    chunk_ = nullptr;
+    sdl_.Mix_CloseAudio();
+    sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    open_ = false;
 }
 
 bool SdlAudio::isOpen() {
-    openInBackground();
-    return opened_.get();
+    std::unique_lock lock(mutex_);
+    return openLocked(lock);
 }
 
 bool SdlAudio::play(std::span<const std::uint8_t> wave) {
-    if (!isOpen()) return false;
-    if (Mix_Playing(effectChannel)) return false;  // the earlier effect plays on
+    std::unique_lock lock(mutex_);
+    if (!openLocked(lock)) return false;
+    if (sdl_.Mix_Playing(effectChannel)) return false;  // the earlier effect plays on
     const std::size_t length = riffLength(wave);
     if (length == 0) return false;
     // SDL_mixer decodes the image into a chunk of its own, so the caller's
     // buffer may change as soon as this returns.
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wave.data(), int(length)), 1);
+    Mix_Chunk* chunk = sdl_.Mix_LoadWAV_RW(sdl_.SDL_RWFromConstMem(wave.data(), int(length)), 1);
     if (!chunk) return false;
-    if (chunk_) Mix_FreeChunk(chunk_);
+    if (chunk_) sdl_.Mix_FreeChunk(chunk_);
     chunk_ = chunk;
-    return Mix_PlayChannel(effectChannel, chunk_, 0) == effectChannel;
+    return sdl_.Mix_PlayChannelTimed(effectChannel, chunk_, 0, -1) == effectChannel;
 }
 
 void SdlAudio::stop() {
-    if (!started_ || !opened_.get()) return;
-    Mix_HaltChannel(effectChannel);
+    std::lock_guard lock(mutex_);
+    if (open_) sdl_.Mix_HaltChannel(effectChannel);
 }
 
 }  // namespace plindor

@@ -1,6 +1,12 @@
 #include "platform/qt/qt_world.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,9 +39,22 @@ QImage asQImage(const Image& image) {
 QString InstanceClaim::defaultName() { return QStringLiteral("plindor-%1").arg(getuid()); }
 
 InstanceClaim::InstanceClaim(const QString& name) {
-    server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!server_.listen(name))
-        otherWasRunning_ = server_.serverError() == QAbstractSocket::AddressInUseError;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = name.toUtf8().left(qsizetype(sizeof address.sun_path) - 1);
+    std::memcpy(address.sun_path + 1, bytes.constData(), std::size_t(bytes.size()));  // sun_path[0] = 0: abstract
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) return;
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(bytes.size()));
+    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        otherWasRunning_ = errno == EADDRINUSE;
+        ::close(socket_);
+        socket_ = -1;
+    }
+}
+
+InstanceClaim::~InstanceClaim() {
+    if (socket_ >= 0) ::close(socket_);
 }
 
 void QtWorld::doEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -3,7 +3,6 @@
 // generator, and the pictures and sounds built into the executable.
 
 #include <QImage>
-#include <QLocalServer>
 #include <QString>
 #include <random>
 
@@ -16,18 +15,22 @@ Image toImage(const QImage& image);
 // Wraps the game's image without copying; valid while `image` lives.
 QImage asQImage(const Image& image);
 
-// Claims the name of this user's running copy of the game. The claim is an
-// abstract local socket: it belongs to the process and vanishes with it, so a
-// copy that crashed or was killed leaves nothing behind.
+// Claims the name of this user's running copy of the game. The claim is a
+// socket bound in the abstract namespace: it belongs to the process and
+// vanishes with it, so a copy that crashed or was killed leaves nothing
+// behind, and no file is written.
 class InstanceClaim {
 public:
     explicit InstanceClaim(const QString& name = defaultName());
+    ~InstanceClaim();
+    InstanceClaim(const InstanceClaim&) = delete;
+    InstanceClaim& operator=(const InstanceClaim&) = delete;
     // Whether another copy held the claim when this one tried.
     bool otherWasRunning() const { return otherWasRunning_; }
     static QString defaultName();
 
 private:
-    QLocalServer server_;
+    int socket_ = -1;
     bool otherWasRunning_ = false;
 };
 
