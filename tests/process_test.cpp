@@ -2,12 +2,39 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
 namespace {
+
+// Whether a copy of the game already runs for this user: it holds the name
+// these tests' copies would claim, and they would all end at once.
+bool gameAlreadyRunning() {
+    const std::string name = "plindor-" + std::to_string(getuid());
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool taken = bind(s, reinterpret_cast<sockaddr*>(&address),
+                            socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0;
+    close(s);
+    return taken;
+}
+
+class GameProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (gameAlreadyRunning()) GTEST_SKIP() << "a copy of the game is running for this user; close it first";
+    }
+};
 
 struct Game {
     QProcess process;
@@ -31,7 +58,7 @@ struct Game {
     void signal(int sig) { ::kill(pid_t(process.processId()), sig); }
 };
 
-TEST(Instances, ASecondCopyEndsAtOnceAndAKilledFirstCopyBlocksNothing) {
+TEST_F(GameProcess, OnlyOneCopyRunsAndAKilledCopyBlocksNothing) {
     Game first;
     ASSERT_TRUE(first.runsFor(1500)) << "the first copy keeps running";
 
@@ -49,7 +76,7 @@ TEST(Instances, ASecondCopyEndsAtOnceAndAKilledFirstCopyBlocksNothing) {
     EXPECT_TRUE(third.runsFor(1500)) << "a killed copy leaves nothing that stops the next";
 }
 
-TEST(Signals, TerminateAndInterruptEndTheGameCleanly) {
+TEST_F(GameProcess, TerminateAndInterruptEndTheGameCleanly) {
     for (int sig : {SIGTERM, SIGINT}) {
         Game g;
         ASSERT_TRUE(g.runsFor(1000));
