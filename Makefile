@@ -3,7 +3,7 @@
 
 BUILD ?= build
 PACKAGES = cmake ninja-build g++ pkg-config \
-           qt6-base-dev libxcb1-dev libsdl2-mixer-dev libgtest-dev \
+           qt6-base-dev libxcb1-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont libgtest-dev \
            xvfb xauth x11-utils xdotool procps
 
 .PHONY: run test build deps configure resources clean

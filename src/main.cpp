@@ -9,18 +9,12 @@
 #include "board/form15.h"
 #include "platform/qt/form_view.h"
 #include "platform/qt/qt_world.h"
+#include "sound/fluid_music.h"
+#include "sound/mm_control.h"
 #include "sound/sdl_audio.h"
 #include "sound/sound.h"
 
 namespace {
-
-// Until the MIDI device is in place every music command fails, as it does
-// on a machine with no MIDI device: silently.
-class NoMidiPlayer : public plindor::Player {
-public:
-    void setFileName(std::string) override {}
-    void command(std::string_view) override {}
-};
 
 int signalPipe[2] = {-1, -1};
 
@@ -38,7 +32,10 @@ int main(int argc, char* argv[]) {
     plindor::QtWorld world(claim.otherWasRunning());
     plindor::SdlAudio audio;
     plindor::Sound sound(world, audio);
-    NoMidiPlayer background, victory;
+    plindor::FluidMusic midi(audio);
+    plindor::MMControl background(1, midi, &plindor::QtWorld::post);
+    plindor::MMControl victory(2, midi, &plindor::QtWorld::post);
+    midi.ended = [&](int owner, std::uint64_t token) { (owner == 1 ? background : victory).tuneEnded(token); };
     plindor::Form15 form(world, sound, background, victory);
     plindor::Form15View view(form);
 

@@ -50,13 +50,19 @@ void SdlAudio::keep() {
     library_ = ok ? Library::Ready : Library::Missing;
     wake_.notify_all();
     while (!quit_) {
-        if (!open_) {
-            wake_.wait(lock, [this] { return quit_ || open_; });
+        if (musicWaiting_) {
+            musicWaiting_ = false;
+            openLocked(lock);
             continue;
         }
-        wake_.wait_until(lock, closeAt_, [this] { return quit_ || !open_; });
-        if (quit_ || !open_ || std::chrono::steady_clock::now() < closeAt_) continue;
-        if (sdl_.Mix_Playing(-1) > 0) closeAt_ = std::chrono::steady_clock::now() + idleClose;
+        if (!open_) {
+            wake_.wait(lock, [this] { return quit_ || open_ || musicWaiting_; });
+            continue;
+        }
+        wake_.wait_until(lock, closeAt_, [this] { return quit_ || !open_ || musicWaiting_; });
+        if (quit_ || !open_ || musicWaiting_ || std::chrono::steady_clock::now() < closeAt_) continue;
+        const bool musicPlays = musicActive_ && musicActive_();
+        if (musicPlays || sdl_.Mix_Playing(-1) > 0) closeAt_ = std::chrono::steady_clock::now() + idleClose;
         else closeLocked();
     }
 }
@@ -73,13 +79,15 @@ bool SdlAudio::openLocked(std::unique_lock<std::mutex>& lock) {
         failed_ = true;
         return false;
     }
-    if (sdl_.Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, bufferFrames, nullptr,
-                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+    // No changes allowed: SDL converts to what the hardware wants, and the
+    // music is rendered at exactly sampleRate.
+    if (sdl_.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) != 0) {
         sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         failed_ = true;
         return false;
     }
     sdl_.Mix_AllocateChannels(1);
+    if (music_) sdl_.Mix_HookMusic(&SdlAudio::renderMusic, this);
     open_ = true;
     wake_.notify_all();
     return true;
@@ -87,12 +95,30 @@ bool SdlAudio::openLocked(std::unique_lock<std::mutex>& lock) {
 
 void SdlAudio::closeLocked() {
     if (!open_) return;
+    sdl_.Mix_HookMusic(nullptr, nullptr);
     sdl_.Mix_HaltChannel(-1);
     if (chunk_) sdl_.Mix_FreeChunk(chunk_);
     chunk_ = nullptr;
     sdl_.Mix_CloseAudio();
     sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     open_ = false;
+}
+
+void SdlAudio::renderMusic(void* self, Uint8* stream, int bytes) {
+    static_cast<SdlAudio*>(self)->music_(reinterpret_cast<std::int16_t*>(stream), bytes / 4);
+}
+
+void SdlAudio::musicStarting() {
+    std::lock_guard lock(mutex_);
+    closeAt_ = std::chrono::steady_clock::now() + idleClose;
+    startThreadLocked();
+    if (!open_ && !failed_) musicWaiting_ = true;
+    wake_.notify_all();
+}
+
+void SdlAudio::close() {
+    std::lock_guard lock(mutex_);
+    closeLocked();
 }
 
 bool SdlAudio::isOpen() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +28,20 @@ public:
     // Opens the device unless it is open; false when there is none.
     bool isOpen();
 
+    // The music: `render` fills `frames` stereo 16-bit frames at sampleRate
+    // and is called on the audio thread whenever the device is open; while
+    // `active` says so, the device is not closed for being idle. Set both
+    // before anything sounds; close() the device before they go away.
+    void setMusic(std::function<void(std::int16_t* out, int frames)> render, std::function<bool()> active) {
+        music_ = std::move(render);
+        musicActive_ = std::move(active);
+    }
+    // Music is about to sound: opens the device in the background, without
+    // waiting, unless it is open.
+    void musicStarting();
+    // Closes the device now (it opens again when next needed).
+    void close();
+
     // WaveDevice: one effect at a time, on a channel of its own.
     bool play(std::span<const std::uint8_t> wave) override;
     void stop() override;
@@ -36,6 +51,7 @@ public:
     static constexpr int bufferFrames = 512;
     // How long the device stays open after the last sound has ended.
     static constexpr std::chrono::seconds idleClose{5};
+    static constexpr int sampleRate = 44100;
 
 private:
     enum class Library { NotLoaded, Loading, Ready, Missing };
@@ -43,6 +59,7 @@ private:
     bool openLocked(std::unique_lock<std::mutex>& lock);
     void closeLocked();
     void startThreadLocked();
+    static void renderMusic(void* self, Uint8* stream, int bytes);
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -51,6 +68,9 @@ private:
     bool open_ = false;
     bool failed_ = false;  // the device could not be opened; not tried again
     bool quit_ = false;
+    bool musicWaiting_ = false;  // music asked for the device, which is not yet open
+    std::function<void(std::int16_t*, int)> music_;
+    std::function<bool()> musicActive_;
     std::chrono::steady_clock::time_point closeAt_;
     SdlLibrary sdl_;
     Mix_Chunk* chunk_ = nullptr;  // the effect that plays or played last

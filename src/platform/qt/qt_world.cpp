@@ -96,3 +96,11 @@ std::vector<std::uint8_t> QtWorld::loadResData(int id, std::string_view type) {
 }
 
 }  // namespace plindor
+
+namespace plindor {
+
+void QtWorld::post(std::function<void()> event) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(event), Qt::QueuedConnection);
+}
+
+}  // namespace plindor

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <random>
 
 #include "platform/world.h"
@@ -48,6 +49,10 @@ public:
     double rnd() override;
     Picture builtInPicture(std::string_view name) override;
     std::vector<std::uint8_t> loadResData(int id, std::string_view type) override;
+
+    // Runs `event` on the window's thread as a window event; callable from
+    // any thread.
+    static void post(std::function<void()> event);
 
 private:
     bool other_;

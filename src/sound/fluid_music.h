@@ -1,0 +1,73 @@
+#pragma once
+// The MIDI device: FluidSynth rendering into the shared audio device, with
+// a General MIDI soundfont loaded once, in the background, at the first tune.
+// Like SDL, libfluidsynth is loaded at run time so that it never holds up
+// the window.
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sound/mm_control.h"
+
+struct _fluid_hashtable_t;
+struct _fluid_synth_t;
+struct _fluid_player_t;
+
+namespace plindor {
+
+class SdlAudio;
+
+class FluidMusic : public MidiDevice {
+public:
+    explicit FluidMusic(SdlAudio& audio);
+    ~FluidMusic() override;
+    FluidMusic(const FluidMusic&) = delete;
+    FluidMusic& operator=(const FluidMusic&) = delete;
+
+    bool load(int owner, std::vector<std::uint8_t> tune, std::uint32_t lengthTicks) override;
+    void play(int owner, std::uint64_t token) override;
+    void stop(int owner) override;
+    void rewind(int owner) override;
+    void unload(int owner) override;
+
+    // The General MIDI soundfont, from the places Debian puts one; empty
+    // when there is none.
+    static std::string findSoundfont();
+    // Waits until the synthesiser is ready or known to be missing (tests).
+    bool waitUntilReady();
+
+private:
+    struct Api;
+    void prepare();  // the background thread: library, synthesiser, soundfont
+    void startLocked();
+    void render(std::int16_t* out, int frames);  // on the audio thread
+    static int onTick(void* self, int tick);
+
+    SdlAudio& audio_;
+    std::string soundfont_;
+    std::unique_ptr<Api> api_;
+    std::thread preparing_;
+    std::mutex mutex_;  // guards everything below; the audio thread renders under it
+    enum class Synth { NotStarted, Preparing, Ready, Missing } synth_ = Synth::NotStarted;
+    _fluid_hashtable_t* settings_ = nullptr;
+    _fluid_synth_t* fluid_ = nullptr;
+    _fluid_player_t* player_ = nullptr;  // the tune in play, from its start or where it stopped
+    int owner_ = 0;                      // the player holding the device, 0 for none
+    std::vector<std::uint8_t> tune_;
+    std::uint32_t lengthTicks_ = 0;
+    bool playing_ = false;               // wanted to sound (may wait for the synthesiser)
+    std::uint64_t token_ = 0;
+    bool endReported_ = false;
+    std::atomic<bool> reachedEnd_{false};
+    std::atomic<bool> active_{false};    // sounding: the device must stay open
+    std::condition_variable ready_;
+};
+
+}  // namespace plindor

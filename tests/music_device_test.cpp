@@ -1,0 +1,123 @@
+// The players on the real MIDI device: FluidSynth with the General MIDI
+// soundfont, into the audio device captured by SDL's disk driver.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/qt/qt_world.h"
+#include "sound/fluid_music.h"
+#include "sound/mm_control.h"
+#include "sound/sdl_audio.h"
+#include "support/midi_fixtures.h"
+
+namespace plindor {
+namespace {
+
+class MidiOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (FluidMusic::findSoundfont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+        dir = std::filesystem::temp_directory_path() / ("plindor-fluid-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        capture = dir / "out.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        const auto tune = test::oneNoteTune(4, 250000);  // one second
+        std::ofstream(dir / "tune.mid", std::ios::binary)
+            .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+    }
+    void TearDown() override {
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        std::filesystem::remove_all(dir);
+    }
+    // Runs window events until `done` or `ms` have passed.
+    static void runEvents(int ms, const std::function<bool()>& done = [] { return false; }) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && !done()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+    }
+    int loudSamples() const {
+        std::ifstream f(capture, std::ios::binary);
+        std::vector<std::int16_t> s(std::filesystem::file_size(capture) / 2);
+        f.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * 2));
+        int n = 0;
+        for (std::int16_t v : s) n += std::abs(int(v)) > 300;
+        return n;
+    }
+    std::filesystem::path dir, capture;
+};
+
+TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
+    SdlAudio audio;
+    FluidMusic midi(audio);
+    MMControl player(1, midi, &QtWorld::post);
+    midi.ended = [&](int, std::uint64_t token) { player.tuneEnded(token); };
+    qint64 doneAt = -1;
+    bool onWindowThread = false;
+    QElapsedTimer clock;
+    player.done = [&](int) {
+        doneAt = clock.elapsed();
+        onWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    };
+
+    player.setFileName(dir.string() + "\\tune.mid");
+    QElapsedTimer opening;
+    opening.start();
+    player.command("open");
+    EXPECT_LT(opening.elapsed(), 50) << "opening a tune must not hold up the window";
+    ASSERT_TRUE(player.isOpen());
+    ASSERT_TRUE(midi.waitUntilReady());
+    ASSERT_TRUE(audio.isOpen());
+
+    clock.start();
+    player.command("play");
+    runEvents(3000, [&] { return doneAt >= 0; });
+    ASSERT_GE(doneAt, 0) << "Done never came";
+    RecordProperty("done_ms", int(doneAt));
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_GE(doneAt, 950) << "the tune lasts a second";
+    EXPECT_LE(doneAt, 1200) << "Done within 200 ms of the end";
+    EXPECT_GT(loudSamples(), 1000) << "the note was heard";
+
+    // Played again from its start, it ends again.
+    doneAt = -1;
+    clock.restart();
+    player.command("stop");
+    player.command("next");
+    player.command("play");
+    runEvents(3000, [&] { return doneAt >= 0; });
+    EXPECT_GE(doneAt, 950);
+    EXPECT_LE(doneAt, 1200);
+}
+
+TEST_F(MidiOnDisk, AStoppedTuneNeverReportsAnEnd) {
+    SdlAudio audio;
+    FluidMusic midi(audio);
+    MMControl player(1, midi, &QtWorld::post);
+    midi.ended = [&](int, std::uint64_t token) { player.tuneEnded(token); };
+    int done = 0;
+    player.done = [&](int) { ++done; };
+    player.setFileName(dir.string() + "\\tune.mid");
+    player.command("open");
+    ASSERT_TRUE(midi.waitUntilReady());
+    player.command("play");
+    runEvents(500);
+    player.command("stop");
+    runEvents(1500);
+    player.command("play");  // on from where it stopped...
+    player.command("close"); // ...and closed at once
+    runEvents(1500);
+    EXPECT_EQ(done, 0);
+}
+
+}  // namespace
+}  // namespace plindor
