@@ -2,7 +2,11 @@
 // started, for its first top-level window to be mapped on the X server:
 //   map_time PROGRAM [ARGS...]   prints "<milliseconds> <pid>"
 // The program is left running for the caller to measure and stop.
+#include <poll.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -33,14 +37,22 @@ int main(int argc, char* argv[]) {
         execvp(argv[1], argv + 1);
         _exit(127);
     }
-    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
-        const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
-        std::free(e);
-        if (mapped) {
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            std::printf("%.1f %d\n", ms, int(pid));
-            return 0;
+    // Wait for the map, giving up when the program ends first or after ten seconds.
+    pollfd x{xcb_get_file_descriptor(c), POLLIN, 0};
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            std::free(e);
+            if (mapped) {
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                std::printf("%.1f %d\n", ms, int(pid));
+                return 0;
+            }
         }
+        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        poll(&x, 1, 20);
     }
+    std::fprintf(stderr, "map_time: no window was mapped\n");
+    kill(pid, SIGKILL);
     return 1;
 }

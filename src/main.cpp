@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 
 #include "board/form15.h"
@@ -59,6 +60,11 @@ int main(int argc, char* argv[]) {
     }
 
     view.show();
-    audio.openInBackground();
+    // The audio and MIDI libraries load once the window is up: loading them
+    // meanwhile would hold up its first appearance.
+    QTimer::singleShot(0, &app, [&] {
+        audio.openInBackground();
+        midi.prepare();
+    });
     return app.exec();
 }

@@ -90,7 +90,7 @@ std::string FluidMusic::findSoundfont() {
     return {};
 }
 
-void FluidMusic::prepare() {
+void FluidMusic::prepareSynth() {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     bool ok = api_->load();
@@ -119,8 +119,21 @@ void FluidMusic::prepare() {
     ready_.notify_all();
 }
 
+void FluidMusic::startPreparingLocked() {
+    if (synth_ != Synth::NotStarted || soundfont_.empty()) return;
+    synth_ = Synth::Preparing;
+    preparing_ = std::thread([this] { prepareSynth(); });
+}
+
+void FluidMusic::prepare() {
+    std::lock_guard lock(mutex_);
+    prepareWanted_ = true;
+    if (!tune_.empty()) startPreparingLocked();  // else at the first tune: no soundfont in memory for nothing
+}
+
 bool FluidMusic::waitUntilReady() {
     std::unique_lock lock(mutex_);
+    startPreparingLocked();
     ready_.wait(lock, [this] { return synth_ == Synth::Ready || synth_ == Synth::Missing || soundfont_.empty(); });
     return synth_ == Synth::Ready;
 }
@@ -136,10 +149,7 @@ bool FluidMusic::load(int owner, std::vector<std::uint8_t> tune, std::uint32_t l
     lengthTicks_ = lengthTicks;
     playing_ = false;
     active_ = false;
-    if (synth_ == Synth::NotStarted) {
-        synth_ = Synth::Preparing;
-        preparing_ = std::thread([this] { prepare(); });
-    }
+    if (prepareWanted_) startPreparingLocked();
     return true;
 }
 

@@ -40,13 +40,19 @@ public:
     // The General MIDI soundfont, from the places Debian puts one; empty
     // when there is none.
     static std::string findSoundfont();
-    // Waits until the synthesiser is ready or known to be missing (tests).
+    // From now on, the library and the soundfont load in the background as
+    // soon as there is a tune; a tune played before they are ready starts
+    // when they are.
+    void prepare();
+    // Prepares, and waits until the synthesiser is ready or known to be
+    // missing.
     bool waitUntilReady();
 
 private:
     struct Api;
-    void prepare();  // the background thread: library, synthesiser, soundfont
+    void prepareSynth();  // the background thread: library, synthesiser, soundfont
     void startLocked();
+    void startPreparingLocked();
     void render(std::int16_t* out, int frames);  // on the audio thread
     static int onTick(void* self, int tick);
 
@@ -62,6 +68,7 @@ private:
     int owner_ = 0;                      // the player holding the device, 0 for none
     std::vector<std::uint8_t> tune_;
     std::uint32_t lengthTicks_ = 0;
+    bool prepareWanted_ = false;
     bool playing_ = false;               // wanted to sound (may wait for the synthesiser)
     std::uint64_t token_ = 0;
     bool endReported_ = false;

@@ -111,7 +111,7 @@ void SdlAudio::renderMusic(void* self, Uint8* stream, int bytes) {
 void SdlAudio::musicStarting() {
     std::lock_guard lock(mutex_);
     closeAt_ = std::chrono::steady_clock::now() + idleClose;
-    startThreadLocked();
+    // The device opens once the libraries are loaded (openInBackground).
     if (!open_ && !failed_) musicWaiting_ = true;
     wake_.notify_all();
 }

@@ -23,7 +23,8 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    // Starts loading the libraries in the background.
+    // Starts loading the libraries in the background. (An effect played
+    // before this loads them at once.)
     void openInBackground();
     // Opens the device unless it is open; false when there is none.
     bool isOpen();
@@ -36,8 +37,8 @@ public:
         music_ = std::move(render);
         musicActive_ = std::move(active);
     }
-    // Music is about to sound: opens the device in the background, without
-    // waiting, unless it is open.
+    // Music is about to sound: the device opens in the background, without
+    // waiting, as soon as the libraries are loaded.
     void musicStarting();
     // Closes the device now (it opens again when next needed).
     void close();
