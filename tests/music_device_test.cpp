@@ -45,7 +45,9 @@ protected:
             QThread::msleep(2);
         }
     }
+    // Samples written to the device (none when it was never opened).
     int loudSamples() const {
+        if (!std::filesystem::exists(capture)) return 0;
         std::ifstream f(capture, std::ios::binary);
         std::vector<std::int16_t> s(std::filesystem::file_size(capture) / 2);
         f.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * 2));
@@ -117,6 +119,29 @@ TEST_F(MidiOnDisk, AStoppedTuneNeverReportsAnEnd) {
     player.command("close"); // ...and closed at once
     runEvents(1500);
     EXPECT_EQ(done, 0);
+}
+
+TEST_F(MidiOnDisk, WithoutASoundfontNothingOpensAndNothingIsReported) {
+    const std::filesystem::path notASoundfont = dir / "broken.sf2";
+    std::ofstream(notASoundfont) << "RIFF, but not really";
+    for (const std::string& soundfont : {std::string(), notASoundfont.string()}) {
+        SdlAudio audio;
+        FluidMusic midi(audio, soundfont);
+        MMControl player(1, midi, &QtWorld::post);
+        midi.ended = [&](int, std::uint64_t token) { player.tuneEnded(token); };
+        int done = 0;
+        player.done = [&](int) { ++done; };
+        player.setFileName(dir.string() + "\\tune.mid");
+        player.command("open");
+        if (soundfont.empty()) {
+            EXPECT_FALSE(player.isOpen()) << "no MIDI device without a soundfont";
+        }
+        EXPECT_FALSE(midi.waitUntilReady());
+        player.command("play");
+        runEvents(1500);
+        EXPECT_EQ(done, 0) << soundfont;
+        EXPECT_EQ(loudSamples(), 0) << soundfont;
+    }
 }
 
 }  // namespace

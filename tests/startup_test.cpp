@@ -41,6 +41,9 @@ TEST(FirstLoad, PreparesTheGame) {
     EXPECT_TRUE(f.window.loaded());
     EXPECT_EQ(f.window.caption(), "");
     EXPECT_FALSE(f.Image(35).visible());
+    EXPECT_TRUE(f.Timer1.enabled()) << "the marquee runs from the start";
+    EXPECT_EQ(f.Timer1.interval(), 300);
+    EXPECT_EQ(f.capNum, 0);
 }
 
 TEST(FirstLoad, ComposesTheGoalPictureAndSavesTheDefaults) {

@@ -65,8 +65,8 @@ struct FluidMusic::Api {
     }
 };
 
-FluidMusic::FluidMusic(SdlAudio& audio)
-    : audio_(audio), soundfont_(findSoundfont()), api_(std::make_unique<Api>()) {
+FluidMusic::FluidMusic(SdlAudio& audio, std::string soundfont)
+    : audio_(audio), soundfont_(std::move(soundfont)), api_(std::make_unique<Api>()) {
     audio_.setMusic([this](std::int16_t* out, int frames) { render(out, frames); },
                     [this] { return active_.load(); });
 }

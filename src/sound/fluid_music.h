@@ -26,7 +26,8 @@ class SdlAudio;
 
 class FluidMusic : public MidiDevice {
 public:
-    explicit FluidMusic(SdlAudio& audio);
+    // `soundfont` is the General MIDI soundfont to load; none means no music.
+    explicit FluidMusic(SdlAudio& audio, std::string soundfont = findSoundfont());
     ~FluidMusic() override;
     FluidMusic(const FluidMusic&) = delete;
     FluidMusic& operator=(const FluidMusic&) = delete;
