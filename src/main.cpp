@@ -39,6 +39,7 @@ int main(int argc, char* argv[]) {
     midi.ended = [&](int owner, std::uint64_t token) { (owner == 1 ? background : victory).tuneEnded(token); };
     plindor::Form15 form(world, sound, background, victory);
     plindor::Form15View view(form);
+    world.setDialogOwner(&view);
 
     form.load();
     if (!form.window.loaded()) return 0;

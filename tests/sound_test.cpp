@@ -54,7 +54,9 @@ TEST(WaveFiles, HaveTheirFormatsAndSizes) {
         EXPECT_EQ(std::memcmp(b.data() + 8, "WAVE", 4), 0);
         const std::size_t riffEnd = 8 + le32(b, 4);
         EXPECT_EQ(b.size(), c.fileBytes ? c.fileBytes : riffEnd) << c.id;
-        if (c.id == 63) EXPECT_EQ(riffEnd, 3862u);
+        if (c.id == 63) {
+            EXPECT_EQ(riffEnd, 3862u);
+        }
 
         const auto chunks = chunksOf(b);
         std::vector<std::string> tags;
@@ -68,7 +70,9 @@ TEST(WaveFiles, HaveTheirFormatsAndSizes) {
         EXPECT_EQ(le32(b, fmt.at + 4), c.rate);
         EXPECT_EQ(le16(b, fmt.at + 14), 8u) << "8-bit samples";
         EXPECT_EQ(chunks.back().size, c.dataBytes) << c.id;
-        if (c.fact) EXPECT_EQ(le32(b, chunks[1].at), c.dataBytes / c.channels) << "fact gives the frames";
+        if (c.fact) {
+            EXPECT_EQ(le32(b, chunks[1].at), c.dataBytes / c.channels) << "fact gives the frames";
+        }
 
         // Audible, and quiet at both ends so that nothing clicks.
         const auto* data = b.data() + chunks.back().at;

@@ -56,6 +56,8 @@ Form15::Form15(World& world, Sound& sound, Player& background, Player& victory)
     son.click = [this] { son_Click(); };
     soff.click = [this] { soff_Click(); };
     hlp2.click = [this] { hlp2_Click(); };
+    op.click = [this] { op_Click(); };
+    rfr.click = [this] { rfr_Click(); };
 
     MMControl1.done = [this](int code) { post([this, code] { MMControl1_Done(code); }); };
     MMControl2.done = [this](int code) { post([this, code] { MMControl2_Done(code); }); };

@@ -51,6 +51,7 @@ public:
     const std::array<MenuEntry*, 4> menuBar{&fil, &ng, &bgs, &hlp};
 
     Timer Timer1;  // the caption marquee
+    CommonDialog CommonDialog1;
     Player& MMControl1;  // background music
     Player& MMControl2;  // victory music
 
@@ -97,6 +98,8 @@ public:
     void MMControl2_Done(int notifyCode);
     void Timer1_Timer();
     void hlp2_Click();
+    void op_Click();
+    void rfr_Click();
     void Image35_MouseDown(int button, int shift, float x, float y);
 
     // Dealing: preset i (0 to 49; any other index deals nothing), and the
@@ -130,6 +133,20 @@ private:
         Form15& f_;
     };
     void post(std::function<void()> event);
+    // Open's last steps: cut Image(34) into the pieces, show it in the
+    // preview, and deal a Normal game with the new pieces.
+    void cutAndDeal(bool closing);
+    // What a failed Open or Close must put back: the holders 17 to 34, the
+    // window's background, the preview's picture and whether Close is open.
+    struct PuzzleState {
+        std::array<Picture, 18> holders;
+        Picture background, preview;
+        bool closeEnabled = false;
+    };
+    PuzzleState savePuzzle() const;
+    // After a failure: unless the board was dealt from the pieces now held,
+    // puts the puzzle of `before` back, so that no tile is ever lost.
+    void keepPuzzleWhole(const PuzzleState& before);
     void runWaiting();
 
     World& world_;

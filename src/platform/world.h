@@ -19,6 +19,18 @@ class WorldError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The file-open dialog's settings and result.
+struct CommonDialog {
+    bool CancelError = false;  // cancelling raises a WorldError
+    std::string FileName;      // in: the name box; out: the chosen file
+    int Flags = 0;             // 4096: the chosen file must exist
+    std::string Filter;        // "description|pattern;pattern;…"
+};
+constexpr int cdlOFNFileMustExist = 0x1000;
+
+// Message box styles.
+constexpr int vbCritical = 16;  // one OK button and the stop icon
+
 class World {
 public:
     virtual ~World() = default;
@@ -48,6 +60,18 @@ public:
     virtual Picture builtInPicture(std::string_view name) = 0;
     // The bytes of a resource of the executable, by type name and id.
     virtual std::vector<std::uint8_t> loadResData(int id, std::string_view type) = 0;
+
+    // Shows the modal Open dialog, starting in the current directory; sets
+    // the chosen file's name. Cancelling leaves everything as it was, and
+    // raises a WorldError when the dialog's CancelError is set.
+    virtual void showOpen(CommonDialog& dialog) = 0;
+    // Reads a BMP, JPEG or GIF file as a picture; raises a WorldError when
+    // it is no such picture, is damaged, or cannot be read.
+    virtual Picture loadPicture(const std::string& path) = 0;
+    // A modal message box; waits until it is closed.
+    virtual void msgBox(const std::string& text, int style, const std::string& title) = 0;
+    // The application-wide busy (hourglass) or default mouse pointer.
+    virtual void setBusyPointer(bool busy) = 0;
 };
 
 // A media player driven by command strings ("open", "play", "stop", "close",

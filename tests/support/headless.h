@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,7 +50,11 @@ public:
     // ---- chance: scripted fractions, 0 when the script runs out
     std::deque<double> fractions;
     int seeds = 0, draws = 0;
-    void randomize() override { ++seeds; }
+    bool randomizeFails = false;  // to make a new game fail part-way
+    void randomize() override {
+        if (randomizeFails) throw std::runtime_error("no clock");
+        ++seeds;
+    }
     double rnd() override {
         ++draws;
         if (fractions.empty()) return 0.0;
@@ -74,6 +79,40 @@ public:
     std::vector<std::pair<std::string, int>> resourceLoads;
 
     // The committed file of effect `id`, read once.
+    // ---- dialogs: the next answer of the Open dialog ("" cancels), pictures
+    // by file name (a missing name cannot be loaded), message boxes seen
+    std::deque<std::string> openAnswers;
+    std::vector<CommonDialog> dialogsShown;
+    void showOpen(CommonDialog& d) override {
+        dialogsShown.push_back(d);
+        const std::string answer = openAnswers.empty() ? "" : openAnswers.front();
+        if (!openAnswers.empty()) openAnswers.pop_front();
+        if (answer.empty()) {
+            if (d.CancelError) throw WorldError("cancelled");
+            return;
+        }
+        d.FileName = answer;
+    }
+    std::map<std::string, Picture> files;
+    Picture loadPicture(const std::string& path) override {
+        const auto it = files.find(path);
+        if (it == files.end()) throw WorldError("no picture");
+        return it->second;
+    }
+    struct Message {
+        std::string text, title;
+        int style;
+    };
+    std::vector<Message> messages;
+    void msgBox(const std::string& text, int style, const std::string& title) override {
+        messages.push_back({text, title, style});
+    }
+    int busy = 0, busyChanges = 0;
+    void setBusyPointer(bool b) override {
+        busy += b ? 1 : -1;
+        ++busyChanges;
+    }
+
     static const std::vector<std::uint8_t>& waveFile(int id) {
         static std::map<int, std::vector<std::uint8_t>> files;
         auto it = files.find(id);

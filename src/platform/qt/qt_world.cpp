@@ -10,7 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <chrono>
@@ -18,6 +23,7 @@
 
 #include "platform/controls.h"
 #include "platform/paths.h"
+#include "platform/picture_file.h"
 
 namespace plindor {
 
@@ -101,6 +107,83 @@ namespace plindor {
 
 void QtWorld::post(std::function<void()> event) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(event), Qt::QueuedConnection);
+}
+
+}  // namespace plindor
+
+namespace plindor {
+
+namespace {
+
+// A Windows filter ("description|pattern;pattern") as a Qt name filter.
+// File names match whatever their letter case, as they do on Windows, and
+// only the description is shown.
+QString nameFilter(const std::string& filter) {
+    const QString f = QString::fromStdString(filter);
+    const qsizetype bar = f.indexOf(QLatin1Char('|'));
+    if (bar < 0) return f;
+    QStringList patterns;
+    for (QString pattern : f.mid(bar + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QString anyCase;
+        for (QChar c : pattern) {
+            if (c.isLetter()) anyCase += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+            else anyCase += c;
+        }
+        patterns << anyCase;
+    }
+    return f.left(bar) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+}  // namespace
+
+void QtWorld::showOpen(CommonDialog& dialog) {
+    QFileDialog box(owner_);  // the toolkit's own title
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setFileMode(dialog.Flags & cdlOFNFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    box.setOption(QFileDialog::HideNameFilterDetails);
+    box.setDirectory(QDir::currentPath());
+    box.setNameFilter(nameFilter(dialog.Filter));
+    if (!dialog.FileName.empty()) box.selectFile(QString::fromStdString(dialog.FileName));
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) {
+        if (dialog.CancelError) throw WorldError("cancelled");
+        return;
+    }
+    dialog.FileName = box.selectedFiles().constFirst().toStdString();
+}
+
+Picture QtWorld::loadPicture(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!QFileInfo(file).isFile() || file.size() > qint64(maxPictureFileBytes) || !file.open(QIODevice::ReadOnly))
+        throw WorldError("unreadable");
+    const QByteArray bytes = file.readAll();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    const PictureFormat format = wholePictureFormat({data, std::size_t(bytes.size())});
+    if (format == PictureFormat::None) throw WorldError("no picture");
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format == PictureFormat::Bmp ? "bmp" : format == PictureFormat::Jpeg ? "jpeg" : "gif");
+    reader.setAllocationLimit(64);  // megabytes: far more than any sensible puzzle needs
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > maxPictureSide || size.height() > maxPictureSide)
+        throw WorldError("too large");
+    const QImage image = reader.read();
+    if (image.isNull()) throw WorldError("damaged");
+    return Picture::fromImage(toImage(image));
+}
+
+void QtWorld::msgBox(const std::string& text, int style, const std::string& title) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(style == vbCritical ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    QString::fromStdString(title), shown, QMessageBox::Ok, owner_);
+    box.exec();
+}
+
+void QtWorld::setBusyPointer(bool busy) {
+    if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace plindor

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <random>
 
@@ -50,12 +51,21 @@ public:
     Picture builtInPicture(std::string_view name) override;
     std::vector<std::uint8_t> loadResData(int id, std::string_view type) override;
 
+    void showOpen(CommonDialog& dialog) override;
+    Picture loadPicture(const std::string& path) override;
+    void msgBox(const std::string& text, int style, const std::string& title) override;
+    void setBusyPointer(bool busy) override;
+
+    // The window that owns the dialogs and message boxes.
+    void setDialogOwner(QWidget* owner) { owner_ = owner; }
+
     // Runs `event` on the window's thread as a window event; callable from
     // any thread.
     static void post(std::function<void()> event);
 
 private:
     bool other_;
+    QWidget* owner_ = nullptr;
     std::mt19937_64 random_{0};
 };
 

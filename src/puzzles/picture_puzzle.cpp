@@ -1,0 +1,128 @@
+// Picture puzzles: Open cuts a 200 × 200 picture into the sixteen pieces and
+// deals a game with them; Close brings the numbered tiles back.
+#include <array>
+
+#include "board/form15.h"
+
+namespace plindor {
+
+namespace {
+
+// The busy pointer, for as long as it lives, whatever happens meanwhile.
+class BusyPointer {
+public:
+    explicit BusyPointer(World& world) : world_(world) { world_.setBusyPointer(true); }
+    ~BusyPointer() { world_.setBusyPointer(false); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    World& world_;
+};
+
+}  // namespace
+
+void Form15::op_Click() {
+    if (clsMark == 5) {
+        cutAndDeal(true);  // failures go back to Close
+        return;
+    }
+    CommonDialog1.CancelError = true;
+    // From here on every failure ends the command quietly: a cancelled
+    // dialog, a file that is no picture, anything after.
+    try {
+        CommonDialog1.FileName = "";
+        CommonDialog1.Flags = cdlOFNFileMustExist;
+        CommonDialog1.Filter = "Images - 200x200 pixels (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif;*.jpe;*.jpeg";
+        world_.showOpen(CommonDialog1);
+        Image(34).setPicture(world_.loadPicture(CommonDialog1.FileName));
+        if (Image(34).width() != 200 || Image(34).height() != 200) {
+            world_.msgBox("Image size must be: 200 x 200 pixels.  \r\nIMAGE NOT LOADED!", vbCritical, "Warning!!!");
+            Image(34).setPicture(Picture());
+            return;
+        }
+        const PuzzleState before = savePuzzle();
+        try {
+            rfr.setEnabled(true);
+            cutAndDeal(false);
+        } catch (...) {
+            keepPuzzleWhole(before);
+        }
+    } catch (...) {
+    }
+}
+
+Form15::PuzzleState Form15::savePuzzle() const {
+    PuzzleState s;
+    for (int k = 17; k <= 34; ++k) s.holders[std::size_t(k - 17)] = Image(k).picture();
+    s.background = window.picture();
+    s.preview = Image(35).takeImage();
+    s.closeEnabled = rfr.enabled();
+    return s;
+}
+
+void Form15::keepPuzzleWhole(const PuzzleState& before) {
+    // Whole when every cell shows the blank or one of the pieces held now.
+    bool whole = true;
+    for (int k = 1; k <= 16 && whole; ++k) {
+        bool found = false;
+        for (int h = 17; h <= 33 && !found; ++h) found = sameTile(Image(k).picture(), Image(h).picture());
+        whole = found;
+    }
+    if (whole) return;
+    // The new pieces never reached the board: the old ones take their place again.
+    for (int k = 17; k <= 34; ++k) Image(k).setPicture(before.holders[std::size_t(k - 17)]);
+    window.setPicture(before.background);
+    Image(35).setPicture(before.preview);
+    rfr.setEnabled(before.closeEnabled);
+}
+
+void Form15::cutAndDeal(bool closing) {
+    BusyPointer busy(world_);
+    // The cut is made whole before any piece changes, so that a failure
+    // part-way leaves the puzzle as it was rather than a mix of old and new
+    // pieces that could never be solved. (A failure after it is undone by
+    // keepPuzzleWhole.)
+    std::array<Picture, 17> pieces;
+    for (int k = 1; k <= 16; ++k) {
+        PictureControl& holder = Image(17 + k);
+        holder.paintPicture(Image(34).picture(), 0, 0, 50, 50, 50 * ((k - 1) % 4), 50 * ((k - 1) / 4));
+        pieces[k] = holder.takeImage();
+    }
+    const Picture whole = Image(34).takeImage();
+    for (int k = 1; k <= 16; ++k) Image(17 + k).setPicture(pieces[k]);
+    Image(35).setPicture(whole);
+    if (!closing) {
+        window.setPicture(Picture());
+        Image(17).setPicture(Picture());
+    }
+    nor_Click();
+}
+
+void Form15::rfr_Click() {
+    // Presses and commands that arrive while the new game's effect sounds
+    // wait until Close is done, so that none of them runs Open while the
+    // closing marker is still set.
+    Hold hold(*this);
+    try {
+        const PuzzleState before = savePuzzle();
+        try {
+            rfr.setEnabled(false);
+            clsMark = 5;
+            Image(34).setPicture(savPic[1]);
+            window.setPicture(savPic[2]);
+            Image(17).setPicture(savPic[3]);
+            op_Click();
+        } catch (...) {
+            // The closing path works only on pictures saved at the start, so
+            // a failure here is none of the player's doing: the picture
+            // puzzle stays whole and the game goes on.
+            keepPuzzleWhole(before);
+        }
+    } catch (...) {
+    }
+    // Whatever happened, a later Open must not take the closing path.
+    clsMark = 0;
+}
+
+}  // namespace plindor
