@@ -1,0 +1,222 @@
+// Opening pictures for real: Qt's image readers behind the checks for bad
+// files, and the real file dialog and message box, driven as a player would.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "platform/qt/form_view.h"
+#include "platform/qt/qt_world.h"
+#include "support/headless.h"
+
+namespace plindor {
+namespace {
+
+const QString samples = QStringLiteral(PLINDOR_SOURCE_DIR "/resources/Puzzles/");
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class PictureFiles : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+    QtWorld world{false};
+};
+
+TEST_F(PictureFiles, TheSamplePuzzlesLoadWithTheirSizes) {
+    const struct {
+        const char* name;
+        int width, height;
+    } cases[] = {
+        {"Sunset at Sea.jpg", 200, 200}, {"Mountain Pines.jpg", 200, 200}, {"Rose Window.bmp", 200, 200},
+        {"Tulip Field.bmp", 200, 200},   {"Balloons.gif", 200, 200},       {"Night City.gif", 200, 200},
+        {"Postcard (too wide).jpg", 240, 160},
+    };
+    for (const auto& c : cases) {
+        const Picture p = world.loadPicture((samples + c.name).toStdString());
+        EXPECT_EQ(p.width(), c.width) << c.name;
+        EXPECT_EQ(p.height(), c.height) << c.name;
+    }
+}
+
+TEST_F(PictureFiles, BadFilesAreRefusedQuicklyAndQuietly) {
+    const QByteArray jpeg = fileBytes(samples + "Sunset at Sea.jpg");
+    const QByteArray gif = fileBytes(samples + "Balloons.gif");
+    const QByteArray bmp = fileBytes(samples + "Rose Window.bmp");
+    QByteArray hugeBmp = bmp;  // a header claiming 100000 × 100000 pixels
+    for (int at : {18, 22}) {
+        hugeBmp[at] = char(0xa0); hugeBmp[at + 1] = char(0x86); hugeBmp[at + 2] = 0x01; hugeBmp[at + 3] = 0;
+    }
+    QByteArray hugeGif = gif;  // a logical screen of 65535 × 65535
+    hugeGif[6] = hugeGif[7] = hugeGif[8] = hugeGif[9] = char(0xff);
+    QImage png(200, 200, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    QDir(dir.path()).mkdir("folder.jpg");
+    const struct {
+        const char* what;
+        QString path;
+    } cases[] = {
+        {"an empty file", write("empty.jpg", {})},
+        {"text", write("notes.bmp", "These are not the pixels you are looking for.")},
+        {"a JPEG cut in half", write("half.jpg", jpeg.left(jpeg.size() / 2))},
+        {"a JPEG without its last bytes", write("short.jpg", jpeg.left(jpeg.size() - 2))},
+        {"a GIF cut short", write("short.gif", gif.left(gif.size() - 40))},
+        {"a BMP without its last rows", write("short.bmp", bmp.left(bmp.size() - 1000))},
+        {"a BMP header claiming an enormous picture", write("huge.bmp", hugeBmp)},
+        {"a GIF claiming an enormous screen", write("huge.gif", hugeGif)},
+        {"a PNG, which is no puzzle format", write("picture.jpg", encoded(png, "PNG"))},
+        {"a folder", dir.filePath("folder.jpg")},
+        {"a missing file", dir.filePath("missing.bmp")},
+        {"a device", QStringLiteral("/dev/zero")},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(world.loadPicture(c.path.toStdString()), WorldError) << c.what;
+        EXPECT_LT(clock.elapsed(), 1000) << c.what;
+    }
+}
+
+// Runs `step` on the modal window that comes up next, once it is there.
+void whenModal(std::function<void(QWidget*)> step) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, step] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            step(modal);
+        }
+    });
+    poll->start(10);
+}
+
+// The names the file dialog lists in its folder.
+QStringList listed(QFileDialog* dialog) {
+    QStringList names;
+    auto* view = dialog->findChild<QAbstractItemView*>("listView");
+    QAbstractItemModel* model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < model->rowCount(root); ++r) names << model->index(r, 0, root).data().toString();
+    names.sort();
+    return names;
+}
+
+TEST(RealDialogs, OpenThroughTheFileDialogAndAWarningForTheWrongSize) {
+    QTemporaryDir folder;
+    for (const char* name : {"Rose Window.bmp", "Postcard (too wide).jpg"})
+        QFile::copy(samples + name, folder.filePath(name));
+    QFile::copy(samples + "Sunset at Sea.jpg", folder.filePath("TREE.JPG"));
+    QFile(folder.filePath("readme.txt")).open(QIODevice::WriteOnly);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+
+    std::vector<std::string> log;
+    QtWorld world(false);
+    test::RecordingWaves waves(log);
+    Sound sound(world, waves);
+    test::RecordingPlayer bg("MMControl1", log), win("MMControl2", log);
+    Form15 form(world, sound, bg, win);
+    form.load();  // the current directory stays: there is no Puzzles folder beside the test
+    QDir::setCurrent(folder.path());
+    Form15View view(form);
+    world.setDialogOwner(&view);
+    view.show();
+
+    // First: a name that does not exist is refused, then a 200 × 200 picture is chosen.
+    bool checked = false;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->windowTitle().isEmpty()) << "the toolkit's own title";
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+        auto* filters = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_TRUE(filters);
+        EXPECT_EQ(filters->count(), 1);
+        EXPECT_EQ(filters->currentText(), "Images - 200x200 pixels (*.bmp,*.jpg,*.gif)");
+        EXPECT_EQ(listed(dialog), (QStringList{"Postcard (too wide).jpg", "Rose Window.bmp", "TREE.JPG"}))
+            << "pictures of any letter case, nothing else";
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setText("nothere.bmp");
+        whenModal([&, dialog, name](QWidget* complaint) {
+            EXPECT_NE(complaint, dialog) << "the dialog refuses the name";
+            complaint->close();
+            QTimer::singleShot(50, [&, dialog, name] {
+                EXPECT_TRUE(dialog->isVisible());
+                name->setText("Rose Window.bmp");
+                QTest::keyClick(name, Qt::Key_Return);
+                checked = true;
+            });
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    form.menuClick(form.op);
+    ASSERT_TRUE(checked);
+    EXPECT_TRUE(form.rfr.enabled());
+    const QImage rose(samples + "Rose Window.bmp");
+    EXPECT_EQ(asQImage(form.Image(35).drawnImage()).copy(), rose.convertToFormat(QImage::Format_RGB32));
+
+    // Then: a picture of another size brings the warning.
+    const Picture pieceBefore = form.Image(18).picture();
+    bool warned = false;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        whenModal([&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            ASSERT_TRUE(message);
+            EXPECT_EQ(message->windowTitle(), "Warning!!!");
+            EXPECT_EQ(message->icon(), QMessageBox::Critical);
+            EXPECT_EQ(message->text(), "Image size must be: 200 x 200 pixels.  \nIMAGE NOT LOADED!");
+            EXPECT_EQ(message->standardButtons(), QMessageBox::Ok);
+            warned = true;
+            message->button(QMessageBox::Ok)->click();
+        });
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setText("Postcard (too wide).jpg");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    form.menuClick(form.op);
+    EXPECT_TRUE(warned);
+    EXPECT_TRUE(sameTile(form.Image(18).picture(), pieceBefore)) << "the puzzle stays as it was";
+
+    // And cancelling ends quietly.
+    whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    form.menuClick(form.op);
+    EXPECT_TRUE(sameTile(form.Image(18).picture(), pieceBefore));
+    QDir::setCurrent(before);
+}
+
+}  // namespace
+}  // namespace plindor
