@@ -22,6 +22,7 @@
 #include "platform/qt/form_view.h"
 #include "platform/qt/qt_world.h"
 #include "support/headless.h"
+#include "support/modal.h"
 
 namespace plindor {
 namespace {
@@ -109,18 +110,7 @@ TEST_F(PictureFiles, BadFilesAreRefusedQuicklyAndQuietly) {
     }
 }
 
-// Runs `step` on the modal window that comes up next, once it is there.
-void whenModal(std::function<void(QWidget*)> step) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, step] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            step(modal);
-        }
-    });
-    poll->start(10);
-}
+using test::whenModal;
 
 // The names the file dialog lists in its folder.
 QStringList listed(QFileDialog* dialog) {
@@ -165,8 +155,9 @@ TEST(RealDialogs, OpenThroughTheFileDialogAndAWarningForTheWrongSize) {
         ASSERT_TRUE(filters);
         EXPECT_EQ(filters->count(), 1);
         EXPECT_EQ(filters->currentText(), "Images - 200x200 pixels (*.bmp,*.jpg,*.gif)");
-        EXPECT_EQ(listed(dialog), (QStringList{"Postcard (too wide).jpg", "Rose Window.bmp", "TREE.JPG"}))
-            << "pictures of any letter case, nothing else";
+        const QStringList pictures{"Postcard (too wide).jpg", "Rose Window.bmp", "TREE.JPG"};
+        test::waitFor([&] { return listed(dialog) == pictures; });  // the folder is read in the background
+        EXPECT_EQ(listed(dialog), pictures) << "pictures of any letter case, nothing else";
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         name->setText("nothere.bmp");
         whenModal([&, dialog, name](QWidget* complaint) {

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
 
 #include "platform/qt/form_view.h"
 #include "platform/qt/qt_world.h"
+#include "platform/qt/about_view.h"
 #include "support/headless.h"
+#include "support/modal.h"
 
 namespace plindor {
 namespace {
@@ -105,6 +109,42 @@ TEST(RealWindow, TheCloseButtonUnloadsTheGame) {
     EXPECT_FALSE(w.form.window.loaded());
     EXPECT_FALSE(w.view.isVisible());
     EXPECT_EQ(w.log.back(), "stop");
+}
+
+TEST(RealWindow, TheAboutBoxIsModalFixedAndRestartsEachTime) {
+    RealWindow w;
+    w.world.setDialogOwner(&w.view);
+    for (int showing = 0; showing < 2; ++showing) {
+        bool seen = false;
+        test::whenModal([&](QWidget* modal) {
+            auto* about = qobject_cast<AboutView*>(modal);
+            ASSERT_TRUE(about);
+            seen = true;
+            EXPECT_TRUE(about->isModal());
+            EXPECT_EQ(about->windowTitle(), "Plindor - Version 3.0");
+            EXPECT_EQ(about->size(), QSize(217, 204));
+            EXPECT_EQ(about->minimumSize(), about->maximumSize());
+            EXPECT_FALSE(about->windowFlags() & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(about->windowFlags() & Qt::WindowSystemMenuHint);
+            EXPECT_FALSE(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            EXPECT_EQ(about->okButton()->geometry(), QRect(60, 158, 97, 22));
+            EXPECT_EQ(about->okButton()->text(), "OK");
+            EXPECT_EQ(about->box().banNum, 0) << "every showing starts at frame 0";
+            EXPECT_EQ(about->contactLabel()->y(), 130);
+            // Centred on its owner.
+            EXPECT_NEAR(about->geometry().center().x(), w.view.geometry().center().x(), 2);
+            about->close();  // no way out but OK
+            EXPECT_TRUE(about->isVisible());
+            QTimer::singleShot(350, about, [&, about] {
+                EXPECT_GE(about->box().banNum, 2) << "the credit line steps every 100 ms";
+                EXPECT_TRUE(about->box().Picture1.drawing());
+                QTest::mouseClick(about->okButton(), Qt::LeftButton);
+            });
+        });
+        w.form.menuClick(w.form.abo);
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_FALSE(w.form.ng.enabled()) << "About changes no menu";
 }
 
 TEST(InstanceClaim, OnlyTheFirstClaimHoldsAndItsEndFreesTheName) {

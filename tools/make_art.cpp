@@ -5,6 +5,8 @@
 //   background.png           217 × 215: blue at the top left, darkening to
 //                            almost black navy towards the right and bottom
 //   icon.png                 32 × 32, 256 colours: cream numerals on black
+//   logo.png                 189 × 91: the About box's logo
+//   credits.png              178 × 418, 16 colours: the About box's credit strip
 // and the sample puzzles into ../Puzzles beside it: six 200 × 200 pictures
 // in BMP, JPEG and GIF, and one of another size that the game refuses.
 // Run with QT_QPA_PLATFORM=offscreen; it needs the DejaVu fonts.
@@ -115,6 +117,92 @@ QImage icon() {
     p.fillPath(centredText(QStringLiteral("15"), font, QPointF(16, 16.5)), QColor(250, 240, 208));
     p.end();
     return img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+}
+
+// The About box's logo, 189 × 91: the game's name beside a small board
+// whose last tile is sliding home.
+QImage logo() {
+    QImage img(189, 91, QImage::Format_RGB888);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient back(0, 0, 189, 91);
+    back.setColorAt(0, QColor(0, 0, 230));
+    back.setColorAt(1, QColor(0, 0, 40));
+    p.fillRect(img.rect(), back);
+    // A 3 × 3 board of little tiles, one of them on its way into the gap.
+    const QImage tiles[] = {tile(1), tile(2), tile(3), tile(4), tile(5), tile(6), tile(7), tile(8)};
+    // (Rows 70 to 80 stay clear: the credit line is drawn over them.)
+    p.fillRect(QRectF(44, 42, 17, 17), QColor(6, 10, 58));
+    for (int i = 0; i < 8; ++i) {
+        const double x = 8 + (i % 3) * 18 + (i == 7 ? 8 : 0), y = 6 + (i / 3) * 18;
+        p.drawImage(QRectF(x, y, 17, 17), tiles[i]);
+    }
+    // The name, light blue with a shadow, and a line under it.
+    QFont name = numberFont(28);
+    const QPainterPath word = centredText(QStringLiteral("Plindor"), name, QPointF(126, 26));
+    p.fillPath(word.translated(1.5, 2), QColor(0, 0, 30, 200));
+    QLinearGradient ink(0, 12, 0, 40);
+    ink.setColorAt(0, QColor(230, 244, 255));
+    ink.setColorAt(1, QColor(140, 190, 255));
+    p.fillPath(word, ink);
+    p.fillRect(QRectF(76, 45, 100, 2), QColor(140, 190, 255));
+    QFont small = numberFont(10);
+    small.setWeight(QFont::Normal);
+    p.fillPath(centredText(QStringLiteral("the fifteen puzzle"), small, QPointF(126, 56)), QColor(200, 220, 255));
+    p.end();
+    return img;
+}
+
+// The credit strip, 178 × 418 in 16 colours: 38 bands of 11 rows that the
+// About box shows one after another. The line slides in from the right,
+// stands while a glint runs across it, and fades away.
+QImage credits() {
+    const QString text = QStringLiteral("Plindor 3.0  -  slide every tile home");
+    QImage strip(178, 418, QImage::Format_RGB32);
+    strip.fill(Qt::black);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(9);
+    font.setWeight(QFont::DemiBold);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    QPainterPath line;
+    line.addText(0, 0, font, text);
+    const QRectF ink = line.boundingRect();
+    const double restX = (178 - ink.width()) / 2 - ink.left(), baseline = 5.5 - ink.center().y();
+    for (int k = 0; k < 38; ++k) {
+        QImage band(178, 11, QImage::Format_RGB32);
+        band.fill(Qt::black);
+        QPainter p(&band);
+        p.setRenderHint(QPainter::Antialiasing);
+        double x = restX;
+        QColor colour(150, 200, 255);
+        if (k < 12) {  // sliding in, slowing down as it arrives
+            const double t = 1.0 - k / 12.0;
+            x = restX + 178 * t * t;
+        } else if (k >= 28) {  // fading out
+            const double f = 1.0 - (k - 27) / 10.0;
+            colour = QColor(int(150 * f), int(200 * f), int(255 * f));
+        }
+        p.fillPath(line.translated(x, baseline), colour);
+        if (k >= 14 && k < 27) {  // a glint sweeping left to right
+            const double g = ink.left() + restX + (k - 14) / 12.0 * (ink.width() + 24) - 12;
+            QLinearGradient glint(g - 10, 0, g + 10, 0);
+            glint.setColorAt(0, QColor(255, 255, 255, 0));
+            glint.setColorAt(0.5, QColor(255, 255, 255, 230));
+            glint.setColorAt(1, QColor(255, 255, 255, 0));
+            p.save();
+            p.setClipPath(line.translated(x, baseline));
+            p.fillRect(QRectF(g - 10, 0, 20, 11), glint);
+            p.restore();
+        }
+        p.end();
+        QPainter s(&strip);
+        s.drawImage(0, 11 * k, band);
+    }
+    // Sixteen colours: black, the blues of the line and white.
+    QList<QRgb> palette;
+    for (int i = 0; i < 15; ++i) palette << qRgb(150 * i / 14, 200 * i / 14, 255 * i / 14);
+    palette << qRgb(255, 255, 255);
+    return strip.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
 }
 
 // ---- Sample puzzles: 200 × 200 pictures with detail everywhere, so that
@@ -346,6 +434,8 @@ int main(int argc, char* argv[]) {
     ok = blank().save(dir + QStringLiteral("/blank.png")) && ok;
     ok = background().save(dir + QStringLiteral("/background.png")) && ok;
     ok = icon().save(dir + QStringLiteral("/icon.png")) && ok;
+    ok = logo().save(dir + QStringLiteral("/logo.png")) && ok;
+    ok = credits().save(dir + QStringLiteral("/credits.png")) && ok;
 
     // The sample puzzles, beside the pictures: BMP and JPEG as they are, the
     // GIF ones as PNG for the build to convert (Qt writes no GIF).

@@ -57,6 +57,7 @@ Form15::Form15(World& world, Sound& sound, Player& background, Player& victory)
     soff.click = [this] { soff_Click(); };
     hlp2.click = [this] { hlp2_Click(); };
     op.click = [this] { op_Click(); };
+    abo.click = [this] { abo_Click(); };
     rfr.click = [this] { rfr_Click(); };
 
     MMControl1.done = [this](int code) { post([this, code] { MMControl1_Done(code); }); };

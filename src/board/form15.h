@@ -99,6 +99,7 @@ public:
     void Timer1_Timer();
     void hlp2_Click();
     void op_Click();
+    void abo_Click();
     void rfr_Click();
     void Image35_MouseDown(int button, int shift, float x, float y);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/form15.h"
+#include "dressing/about.h"
 #include "platform/world.h"
 #include "sound/sound.h"
 
@@ -67,8 +68,13 @@ public:
     Picture builtInPicture(std::string_view name) override {
         std::uint32_t hash = 2166136261u;
         for (char c : name) hash = (hash ^ std::uint8_t(c)) * 16777619u;
-        const bool big = name == "background";
-        return Picture::fromImage(Image(big ? 217 : 50, big ? 215 : 50, hash & 0xffffff));
+        const struct { const char* name; int w, h; } sizes[] = {{"background", 217, 215}, {"logo", 189, 91}, {"credits", 178, 418}};
+        int w = 50, h = 50;
+        for (const auto& s : sizes)
+            if (name == s.name) { w = s.w; h = s.h; }
+        Image img(w, h, hash & 0xffffff);
+        for (int y = 0; y < h; ++y) img.setPixel(0, y, rgb(y, y >> 8, 0));  // every row its own
+        return Picture::fromImage(img);
     }
 
     // ---- resources: the game's own wave files
@@ -111,6 +117,21 @@ public:
     void setBusyPointer(bool b) override {
         busy += b ? 1 : -1;
         ++busyChanges;
+    }
+
+    // ---- the About box: what a showing does (by default: load, activate,
+    // two ticks, OK)
+    int aboutShowings = 0;
+    std::function<void(About&)> aboutSession = [](About& box) {
+        box.Form_Load();
+        box.Form_Activate();
+        box.Timer1_Timer();
+        box.Timer1_Timer();
+        box.Command1_Click();
+    };
+    void showAbout(About& box) override {
+        ++aboutShowings;
+        aboutSession(box);
     }
 
     static const std::vector<std::uint8_t>& waveFile(int id) {

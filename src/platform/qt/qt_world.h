@@ -55,6 +55,7 @@ public:
     Picture loadPicture(const std::string& path) override;
     void msgBox(const std::string& text, int style, const std::string& title) override;
     void setBusyPointer(bool busy) override;
+    void showAbout(About& box) override;  // in about_view.cpp
 
     // The window that owns the dialogs and message boxes.
     void setDialogOwner(QWidget* owner) { owner_ = owner; }
