@@ -11,7 +11,7 @@ About::About(World& world) : world_(world) {
     Picture2.place(120, 80, 178, 418);
     Picture2.setVisible(false);
     Picture2.setPicture(world_.builtInPicture("credits"));
-    Label2.caption = "Plindor's home is its project page on the web.";
+    Label2.caption = "Home: the Plindor project page";
     Label2.left = 8;
     Label2.top = 130;
     Label2.width = 195;  // until the toolkit measures the text
