@@ -58,6 +58,18 @@ protected:
     std::filesystem::path dir, capture;
 };
 
+// A player on the real device, wired as the game wires it, counting Done.
+struct Rig {
+    explicit Rig(const std::string& soundfont = FluidMusic::findSoundfont()) : midi(audio, soundfont) {
+        midi.ended = [this](int, std::uint64_t token) { player.tuneEnded(token); };
+        player.done = [this](int) { ++done; };
+    }
+    SdlAudio audio;
+    FluidMusic midi;
+    MMControl player{1, midi, &QtWorld::post};
+    int done = 0;
+};
+
 TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
     SdlAudio audio;
     FluidMusic midi(audio);
@@ -102,44 +114,34 @@ TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
 }
 
 TEST_F(MidiOnDisk, AStoppedTuneNeverReportsAnEnd) {
-    SdlAudio audio;
-    FluidMusic midi(audio);
-    MMControl player(1, midi, &QtWorld::post);
-    midi.ended = [&](int, std::uint64_t token) { player.tuneEnded(token); };
-    int done = 0;
-    player.done = [&](int) { ++done; };
-    player.setFileName(dir.string() + "\\tune.mid");
-    player.command("open");
-    ASSERT_TRUE(midi.waitUntilReady());
-    player.command("play");
+    Rig r;
+    r.player.setFileName(dir.string() + "\\tune.mid");
+    r.player.command("open");
+    ASSERT_TRUE(r.midi.waitUntilReady());
+    r.player.command("play");
     runEvents(500);
-    player.command("stop");
+    r.player.command("stop");
     runEvents(1500);
-    player.command("play");  // on from where it stopped...
-    player.command("close"); // ...and closed at once
+    r.player.command("play");  // on from where it stopped...
+    r.player.command("close"); // ...and closed at once
     runEvents(1500);
-    EXPECT_EQ(done, 0);
+    EXPECT_EQ(r.done, 0);
 }
 
 TEST_F(MidiOnDisk, WithoutASoundfontNothingOpensAndNothingIsReported) {
     const std::filesystem::path notASoundfont = dir / "broken.sf2";
     std::ofstream(notASoundfont) << "RIFF, but not really";
     for (const std::string& soundfont : {std::string(), notASoundfont.string()}) {
-        SdlAudio audio;
-        FluidMusic midi(audio, soundfont);
-        MMControl player(1, midi, &QtWorld::post);
-        midi.ended = [&](int, std::uint64_t token) { player.tuneEnded(token); };
-        int done = 0;
-        player.done = [&](int) { ++done; };
-        player.setFileName(dir.string() + "\\tune.mid");
-        player.command("open");
+        Rig r(soundfont);
+        r.player.setFileName(dir.string() + "\\tune.mid");
+        r.player.command("open");
         if (soundfont.empty()) {
-            EXPECT_FALSE(player.isOpen()) << "no MIDI device without a soundfont";
+            EXPECT_FALSE(r.player.isOpen()) << "no MIDI device without a soundfont";
         }
-        EXPECT_FALSE(midi.waitUntilReady());
-        player.command("play");
+        EXPECT_FALSE(r.midi.waitUntilReady());
+        r.player.command("play");
         runEvents(1500);
-        EXPECT_EQ(done, 0) << soundfont;
+        EXPECT_EQ(r.done, 0) << soundfont;
         EXPECT_EQ(loudSamples(), 0) << soundfont;
     }
 }
