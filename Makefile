@@ -6,13 +6,20 @@ PACKAGES = cmake ninja-build g++ pkg-config \
            qt6-base-dev libxcb1-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont libgtest-dev \
            xvfb xauth x11-utils xdotool procps
 
-.PHONY: run test build deps configure resources clean
+.PHONY: run test build sanitized deps configure resources clean
 
 run: build
 	./$(BUILD)/plindor
 
-test: build
+# Every test twice: in the game's own build, then built with AddressSanitizer
+# and UndefinedBehaviorSanitizer.
+test: build sanitized
 	ctest --test-dir $(BUILD) --output-on-failure -j2
+	ctest --test-dir $(BUILD)-sanitized --output-on-failure -j2
+
+sanitized: deps
+	@[ -f $(BUILD)-sanitized/build.ninja ] || cmake -S . -B $(BUILD)-sanitized -G Ninja -DPLINDOR_SANITIZE=ON
+	cmake --build $(BUILD)-sanitized
 
 build: configure
 	cmake --build $(BUILD)
@@ -35,4 +42,4 @@ resources: configure
 	cmake --build $(BUILD) --target resources
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitized

@@ -29,6 +29,7 @@ SdlAudio::~SdlAudio() {
     if (thread_.joinable()) thread_.join();
     lock.lock();
     closeLocked();
+    if (library_ == Library::Ready) sdl_.SDL_Quit();  // frees what SDL keeps, its hints among it
 }
 
 void SdlAudio::startThreadLocked() {
@@ -65,6 +66,8 @@ void SdlAudio::keep() {
         if (musicPlays || sdl_.Mix_Playing(-1) > 0) closeAt_ = std::chrono::steady_clock::now() + idleClose;
         else closeLocked();
     }
+    // SDL keeps data for each thread that calls it; this one is not SDL's own.
+    if (library_ == Library::Ready) sdl_.SDL_TLSCleanup();
 }
 
 bool SdlAudio::openLocked(std::unique_lock<std::mutex>& lock) {

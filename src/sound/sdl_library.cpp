@@ -17,6 +17,8 @@ bool SdlLibrary::load() {
     PLINDOR_FIND(sdl, SDL_SetHint);
     PLINDOR_FIND(sdl, SDL_InitSubSystem);
     PLINDOR_FIND(sdl, SDL_QuitSubSystem);
+    PLINDOR_FIND(sdl, SDL_Quit);
+    PLINDOR_FIND(sdl, SDL_TLSCleanup);
     PLINDOR_FIND(sdl, SDL_RWFromConstMem);
     PLINDOR_FIND(sdl, SDL_LockAudioDevice);
     PLINDOR_FIND(sdl, SDL_UnlockAudioDevice);
