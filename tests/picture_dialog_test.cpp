@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <functional>
+#include <unistd.h>
 
 #include "platform/qt/form_view.h"
 #include "platform/qt/qt_world.h"
@@ -207,6 +209,54 @@ TEST(RealDialogs, OpenThroughTheFileDialogAndAWarningForTheWrongSize) {
     form.menuClick(form.op);
     EXPECT_TRUE(sameTile(form.Image(18).picture(), pieceBefore));
     QDir::setCurrent(before);
+}
+
+}  // namespace
+}  // namespace plindor
+
+namespace plindor {
+namespace {
+
+// The real picture readers, with the dialog answered at once.
+struct QuickWorld : QtWorld {
+    QuickWorld() : QtWorld(false) {}
+    std::string next;
+    void showOpen(CommonDialog& d) override { d.FileName = next; }
+};
+
+long residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST(OpenAndClose, AThousandCyclesKeepMemoryFlat) {
+    std::vector<std::string> log;
+    QuickWorld world;
+    test::RecordingWaves waves(log);
+    Sound sound(world, waves);
+    test::RecordingPlayer bg("MMControl1", log), win("MMControl2", log);
+    Form15 form(world, sound, bg, win);
+    form.load();
+    const std::string pictures[] = {(samples + "Rose Window.bmp").toStdString(),
+                                    (samples + "Sunset at Sea.jpg").toStdString(),
+                                    (samples + "Balloons.gif").toStdString()};
+    auto cycles = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            world.next = pictures[i % 3];
+            form.menuClick(form.op);
+            ASSERT_TRUE(form.rfr.enabled());
+            form.menuClick(form.rfr);
+            ASSERT_FALSE(form.rfr.enabled());
+            log.clear();
+        }
+    };
+    cycles(100);  // warm up the readers and the allocator
+    const long before = residentKiB();
+    cycles(1000);
+    const long after = residentKiB();
+    EXPECT_LT(after - before, 2048) << "KiB: from " << before << " to " << after;
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QThread>
 
@@ -38,13 +42,13 @@ protected:
 
 struct Game {
     QProcess process;
-    explicit Game() {
+    explicit Game(const QString& exe = PLINDOR_EXE) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("SDL_AUDIODRIVER", "dummy");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(PLINDOR_EXE, {});
+        process.start(exe, {});
         process.waitForStarted();
     }
     ~Game() {
@@ -87,6 +91,38 @@ TEST_F(GameProcess, TerminateAndInterruptEndTheGameCleanly) {
         EXPECT_LT(clock.elapsed(), 1000) << sig;
         EXPECT_EQ(g.process.exitStatus(), QProcess::NormalExit) << sig;
         EXPECT_EQ(g.process.exitCode(), 0) << sig;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of the game in a folder of its own, with what a test puts beside it.
+struct Install {
+    QTemporaryDir dir;
+    QString exe() const { return dir.filePath("plindor"); }
+    Install() { QFile::copy(PLINDOR_EXE, exe()); }
+    void put(const QString& name, const QByteArray& bytes) {
+        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+};
+
+TEST_F(GameProcess, RunsWithoutItsFoldersAndWithDamagedTunes) {
+    Install bare;  // no Puzzles, no BGSound
+    Install damaged;
+    for (int n = 1; n <= 9; ++n) damaged.put(QStringLiteral("BGSound/bgs0%1.mid").arg(n), "MThd\0\0\0\6\0\1\0\2");
+    damaged.put("BGSOUND.txt", "not a folder");
+    for (Install* install : {&bare, &damaged}) {
+        Game g(install->exe());
+        EXPECT_TRUE(g.runsFor(2000)) << "it keeps running";
+        g.signal(SIGTERM);
+        ASSERT_TRUE(g.process.waitForFinished(3000));
+        EXPECT_EQ(g.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(g.process.exitCode(), 0);
     }
 }
 
