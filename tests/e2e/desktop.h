@@ -1,0 +1,68 @@
+#pragma once
+// A private X server (Xvfb) with the game running in it, driven the way a
+// person would: real X input through xdotool, the screen read back through
+// screenshots, the caption through the window's name property, the sound
+// through SDL's disk driver.
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <vector>
+
+namespace plindor::e2e {
+
+class Desktop {
+public:
+    Desktop();
+    ~Desktop();
+    bool ready() const { return ready_; }
+    const QString& display() const { return display_; }
+
+    // Runs a command on this display and returns what it printed.
+    QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
+    QImage screenshot() const;
+
+private:
+    QString display_;
+    QProcess xvfb_;
+    bool ready_ = false;
+};
+
+// The game, started from build/plindor on a desktop.
+class GameWindow {
+public:
+    GameWindow(Desktop& desktop, const QString& exe);
+    ~GameWindow();
+    bool mapped() const { return window_ != 0; }
+    QProcess& process() { return process_; }
+
+    // The client area on the screen (below the menu bar).
+    QRect client() const;
+    QRect frame() const;
+    QString caption() const;
+    // The client area as it is on the screen now.
+    QImage clientImage() const;
+
+    void clickCell(int k) const;
+    void clickClient(int x, int y, int button = 1) const;
+    // Clicks the cells one after another, quickly, in one go.
+    void clickCells(const std::vector<int>& cells, int delayMs = 25) const;
+    void keys(const QString& keys) const;  // e.g. "alt+w" then "s"
+    // Whether a window with this title comes up within `ms`.
+    bool windowAppears(const QString& title, int ms = 5000) const;
+    bool windowGone(const QString& title, int ms = 5000) const;
+    // The 16-bit stereo samples the game has sent to its audio device.
+    std::vector<short> sound() const;
+
+private:
+    void findWindow();
+    Desktop& desktop_;
+    QProcess process_;
+    QTemporaryDir audio_;
+    unsigned long window_ = 0;
+};
+
+}  // namespace plindor::e2e

@@ -1,0 +1,275 @@
+// The game as a person plays it: build/plindor in a real X server, pressed
+// with real X input, read off the screen, the caption and the sound card.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+#include "board/layouts.h"
+#include "e2e/desktop.h"
+#include "e2e/solver.h"
+
+namespace plindor::e2e {
+namespace {
+
+const QString source = QStringLiteral(PLINDOR_SOURCE_DIR);
+
+QImage picture(const QString& relative) {
+    return QImage(source + QLatin1Char('/') + relative).convertToFormat(QImage::Format_RGB32);
+}
+
+// The same pixels (QImage's own == also compares colour-space tags, which a
+// screenshot carries and a picture file may not).
+bool samePixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff)) return false;
+    return true;
+}
+
+QImage cellOf(const QImage& client, int k) { return client.copy(8 + 50 * ((k - 1) % 4), 8 + 50 * ((k - 1) / 4), 50, 50); }
+
+// The numbered board on the screen: piece numbers, 0 for the blank tile,
+// -1 for anything else.
+std::array<int, 16> numberedBoard(const QImage& client) {
+    static const std::vector<QImage> tiles = [] {
+        std::vector<QImage> t{picture("resources/pictures/blank.png")};
+        for (int n = 1; n <= 15; ++n) t.push_back(picture(QStringLiteral("resources/pictures/tile%1.png").arg(n, 2, 10, QLatin1Char('0'))));
+        return t;
+    }();
+    std::array<int, 16> board;
+    for (int k = 1; k <= 16; ++k) {
+        const QImage cell = cellOf(client, k);
+        board[std::size_t(k - 1)] = -1;
+        for (std::size_t n = 0; n < tiles.size(); ++n)
+            if (samePixels(cell, tiles[n])) board[std::size_t(k - 1)] = int(n);
+    }
+    return board;
+}
+
+std::array<int, 16> withGap(const Layout& l) {
+    std::array<int, 16> b{};
+    std::copy(l.begin(), l.end(), b.begin());
+    return b;
+}
+
+// Which preset the board shows; -1 for none.
+int presetShown(const std::array<int, 16>& board) {
+    for (int i = 0; i < presetCount; ++i)
+        if (board == withGap(presetLayouts[std::size_t(i)])) return i;
+    return -1;
+}
+
+std::array<int, 16> solvedBoard() {
+    std::array<int, 16> b{};
+    for (int i = 0; i < 15; ++i) b[std::size_t(i)] = i + 1;
+    return b;
+}
+
+// Waits until the board on the screen is `expected`.
+bool boardBecomes(GameWindow& game, const std::array<int, 16>& expected, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (numberedBoard(game.clientImage()) == expected) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// How loud the last `seconds` of the game's sound are (largest sample).
+int loudnessOfLast(const GameWindow& game, double seconds) {
+    const std::vector<short> s = game.sound();
+    const std::size_t n = std::min(s.size(), std::size_t(seconds * 44100 * 2));
+    int peak = 0;
+    for (std::size_t i = s.size() - n; i < s.size(); ++i) peak = std::max(peak, std::abs(int(s[i])));
+    return peak;
+}
+
+class Playing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(desktop.ready()) << "Xvfb did not start";
+        game = std::make_unique<GameWindow>(desktop, QStringLiteral(PLINDOR_EXE));
+        ASSERT_TRUE(game->mapped()) << "no window";
+        // Mapped first, painted a moment later.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000 && presetShown(numberedBoard(game->clientImage())) < 0) QThread::msleep(50);
+    }
+    // Plays the board on the screen to the win with real clicks.
+    void playToTheWin() {
+        const auto board = numberedBoard(game->clientImage());
+        ASSERT_EQ(std::count(board.begin(), board.end(), -1), 0) << "a cell that shows no tile";
+        const auto moves = solve(board);
+        ASSERT_TRUE(moves) << "the board on the screen cannot be solved";
+        game->clickCells(*moves);
+        ASSERT_TRUE(boardBecomes(*game, solvedBoard(), 10000)) << moves->size() << " moves did not solve it";
+    }
+    Desktop desktop;
+    std::unique_ptr<GameWindow> game;
+};
+
+TEST_F(Playing, TheWindowShowsAPresetAndASecondCopyEndsWithoutOne) {
+    EXPECT_EQ(game->frame().width(), 217);
+    const QImage client = game->clientImage();
+    EXPECT_GE(presetShown(numberedBoard(client)), 0) << "one of the fifty presets, on the 200 × 200 board";
+    // The margins show the background's blue, brightest at the top left.
+    EXPECT_GT(qBlue(client.pixel(2, 2)), qBlue(client.pixel(214, 212)));
+
+    QElapsedTimer clock;
+    clock.start();
+    GameWindow second(desktop, QStringLiteral(PLINDOR_EXE));
+    EXPECT_TRUE(second.process().state() == QProcess::NotRunning || second.process().waitForFinished(2000));
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_FALSE(second.mapped());
+    EXPECT_EQ(second.process().exitCode(), 0);
+}
+
+TEST_F(Playing, AWholeGameToTheWinThenNewGames) {
+    const int first = presetShown(numberedBoard(game->clientImage()));
+    ASSERT_GE(first, 0);
+    playToTheWin();
+    QThread::msleep(400);
+    EXPECT_EQ(game->caption(), "Plindor") << "the marquee stops with the title";
+    EXPECT_GT(loudnessOfLast(*game, 0.3), 1000) << "the victory tune sounds";
+
+    // Locked: a press moves nothing.
+    game->clickCell(12);
+    QThread::msleep(300);
+    EXPECT_EQ(numberedBoard(game->clientImage()), solvedBoard());
+
+    // Only New game is open: Puzzle > Open cannot be reached, New game can.
+    game->keys("alt+p o");
+    EXPECT_FALSE(game->windowAppears("Open", 800));
+    game->keys("Escape");
+    game->keys("alt+w s");  // New game > Super Hard
+    EXPECT_TRUE(boardBecomes(*game, withGap(superHardLayout))) << "the fixed Super Hard layout";
+    game->keys("alt+w n");  // New game > Normal, still open in a Super Hard game
+    EXPECT_TRUE(boardBecomes(*game, withGap(presetLayouts[std::size_t((first + 1) % presetCount)])))
+        << "the preset after the first";
+    EXPECT_EQ(game->caption(), "Plindor") << "music stays off after a win";
+}
+
+TEST_F(Playing, TheGameEndsAtOnceOnSigtermWhileTheVictoryTunePlays) {
+    playToTheWin();
+    QThread::msleep(500);
+    ASSERT_GT(loudnessOfLast(*game, 0.3), 1000);
+    QElapsedTimer clock;
+    clock.start();
+    game->process().terminate();
+    ASSERT_TRUE(game->process().waitForFinished(3000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(game->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game->process().exitCode(), 0);
+}
+
+TEST_F(Playing, TheCaptionScrollsTheTitleEvery300Milliseconds) {
+    const QStringList frames{"", "      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor",
+                             "lindor", "indor", "ndor", "dor", "or", "r"};
+    QStringList seen;
+    std::vector<qint64> at;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 6000) {
+        const QString c = game->caption();
+        if (seen.isEmpty() || c != seen.last()) {
+            seen << c;
+            at.push_back(clock.elapsed());
+        }
+        QThread::msleep(20);
+    }
+    ASSERT_GE(seen.size(), 14);
+    // In order: each caption is the frame after the one before.
+    for (qsizetype i = 1; i < seen.size(); ++i) {
+        const qsizetype was = frames.indexOf(seen[i - 1]), is = frames.indexOf(seen[i]);
+        ASSERT_GE(was, 0) << seen[i - 1].toStdString();
+        ASSERT_GE(is, 0) << seen[i].toStdString();
+        EXPECT_EQ(is, (was + 1) % frames.size()) << "after \"" << seen[i - 1].toStdString() << "\"";
+    }
+    // Steps of 300 ms between the sliding frames.
+    std::vector<qint64> steps;
+    for (std::size_t i = 2; i < at.size(); ++i)
+        if (!seen[qsizetype(i - 1)].isEmpty() && !seen[qsizetype(i)].isEmpty()) steps.push_back(at[i] - at[i - 1]);
+    ASSERT_GE(steps.size(), 8u);
+    std::sort(steps.begin(), steps.end());
+    EXPECT_NEAR(double(steps[steps.size() / 2]), 300.0, 40.0);
+}
+
+TEST_F(Playing, APicturePuzzleThroughTheRealDialogAndBack) {
+    const QImage rose = picture("resources/Puzzles/Rose Window.bmp");
+    game->keys("alt+p o");
+    ASSERT_TRUE(game->windowAppears("Open"));
+    desktop.run("xdotool", {"type", "--delay", "5", source + "/resources/Puzzles/Rose Window.bmp"});
+    desktop.run("xdotool", {"key", "Return"});
+    ASSERT_TRUE(game->windowGone("Open"));
+    QThread::msleep(500);
+
+    // The board is built from the picture's squares, each once, and the gap.
+    const QImage client = game->clientImage();
+    std::vector<int> squares;
+    int gaps = 0;
+    for (int k = 1; k <= 16; ++k) {
+        const QImage cell = cellOf(client, k);
+        int found = -1;
+        for (int s = 0; s < 16; ++s)
+            if (samePixels(cell, rose.copy(50 * (s % 4), 50 * (s / 4), 50, 50))) found = s;
+        if (found >= 0) squares.push_back(found);
+        else if (cell.pixel(25, 25) == qRgb(0, 0, 128)) ++gaps;
+    }
+    std::sort(squares.begin(), squares.end());
+    EXPECT_EQ(squares.size(), 15u);
+    EXPECT_EQ(std::unique(squares.begin(), squares.end()), squares.end());
+    EXPECT_EQ(gaps, 1);
+
+    // Help shows the picture whole; a press hides it.
+    game->keys("alt+h l");
+    QThread::msleep(400);
+    EXPECT_TRUE(samePixels(game->clientImage().copy(8, 8, 200, 200), rose));
+    game->clickClient(100, 100, 3);
+    QThread::msleep(400);
+    EXPECT_FALSE(samePixels(game->clientImage().copy(8, 8, 200, 200), rose));
+
+    // A picture of another size brings the warning.
+    game->keys("alt+p o");
+    ASSERT_TRUE(game->windowAppears("Open"));
+    desktop.run("xdotool", {"type", "--delay", "5", source + "/resources/Puzzles/Postcard (too wide).jpg"});
+    desktop.run("xdotool", {"key", "Return"});
+    ASSERT_TRUE(game->windowAppears("Warning!!!"));
+    desktop.run("xdotool", {"key", "Return"});
+    EXPECT_TRUE(game->windowGone("Warning!!!"));
+
+    // Close brings the numbered tiles back.
+    game->keys("alt+p c");
+    QElapsedTimer clock;
+    clock.start();
+    int preset = -1;
+    while (clock.elapsed() < 5000 && (preset = presetShown(numberedBoard(game->clientImage()))) < 0) QThread::msleep(50);
+    EXPECT_GE(preset, 0) << "a Normal game of numbered tiles";
+}
+
+TEST_F(Playing, TheAboutBoxAnimatesItsCreditLineAndCloses) {
+    game->keys("alt+h a");
+    ASSERT_TRUE(game->windowAppears("Plindor - Version 3.0"));
+    QThread::msleep(300);
+    const QImage one = desktop.screenshot();
+    QThread::msleep(250);
+    const QImage two = desktop.screenshot();
+    EXPECT_FALSE(samePixels(one, two)) << "the credit line moves";
+    desktop.run("xdotool", {"key", "Return"});  // OK is the default button
+    EXPECT_TRUE(game->windowGone("Plindor - Version 3.0"));
+    EXPECT_EQ(game->process().state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace plindor::e2e
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
