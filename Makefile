@@ -2,20 +2,34 @@
 # Both first install whatever Debian packages are missing.
 
 BUILD ?= build
-PACKAGES = cmake ninja-build g++ pkg-config \
+PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
            qt6-base-dev libxcb1-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont libgtest-dev \
            xvfb xauth x11-utils xdotool procps
 
-.PHONY: run test build sanitized deps configure resources clean
+.PHONY: run test build sanitized fuzz deps configure resources clean
 
 run: build
 	./$(BUILD)/plindor
 
 # Every test twice: in the game's own build, then built with AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer; then a minute of fuzzing for each fuzz target.
 test: build sanitized
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 	ctest --test-dir $(BUILD)-sanitized --output-on-failure -j2
+	$(MAKE) fuzz
+
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@[ -f $(BUILD)-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DPLINDOR_FUZZ=ON
+	cmake --build $(BUILD)-fuzz --target fuzz_picture fuzz_tune
+	@mkdir -p $(BUILD)-fuzz/found-picture $(BUILD)-fuzz/found-tune
+	@# First the inputs that once crashed, then new ones.
+	for f in tests/fuzz/crashes/picture-*; do [ ! -e "$$f" ] || $(BUILD)-fuzz/tests/fuzz_picture "$$f" || exit 1; done
+	for f in tests/fuzz/crashes/tune-*; do [ ! -e "$$f" ] || $(BUILD)-fuzz/tests/fuzz_tune "$$f" || exit 1; done
+	$(BUILD)-fuzz/tests/fuzz_picture -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 \
+	    -artifact_prefix=$(BUILD)-fuzz/crash-picture- $(BUILD)-fuzz/found-picture tests/fuzz/corpus/picture
+	$(BUILD)-fuzz/tests/fuzz_tune -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(BUILD)-fuzz/crash-tune- $(BUILD)-fuzz/found-tune tests/fuzz/corpus/tune
 
 sanitized: deps
 	@[ -f $(BUILD)-sanitized/build.ninja ] || cmake -S . -B $(BUILD)-sanitized -G Ninja -DPLINDOR_SANITIZE=ON
@@ -42,4 +56,4 @@ resources: configure
 	cmake --build $(BUILD) --target resources
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitized
+	rm -rf $(BUILD) $(BUILD)-sanitized $(BUILD)-fuzz

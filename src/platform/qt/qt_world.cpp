@@ -155,7 +155,10 @@ Picture QtWorld::loadPicture(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!QFileInfo(file).isFile() || file.size() > qint64(maxPictureFileBytes) || !file.open(QIODevice::ReadOnly))
         throw WorldError("unreadable");
-    const QByteArray bytes = file.readAll();
+    return decodePicture(file.readAll());
+}
+
+Picture decodePicture(const QByteArray& bytes) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     const PictureFormat format = wholePictureFormat({data, std::size_t(bytes.size())});
     if (format == PictureFormat::None) throw WorldError("no picture");

@@ -16,6 +16,9 @@ namespace plindor {
 Image toImage(const QImage& image);
 // Wraps the game's image without copying; valid while `image` lives.
 QImage asQImage(const Image& image);
+// A BMP, JPEG or GIF file's picture, read by Qt once the file has been
+// checked to be whole; raises a WorldError otherwise.
+Picture decodePicture(const QByteArray& bytes);
 
 // Claims the name of this user's running copy of the game. The claim is a
 // socket bound in the abstract namespace: it belongs to the process and
