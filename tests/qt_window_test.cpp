@@ -147,6 +147,19 @@ TEST(RealWindow, TheAboutBoxIsModalFixedAndRestartsEachTime) {
     EXPECT_FALSE(w.form.ng.enabled()) << "About changes no menu";
 }
 
+TEST(RealWindow, ArrowKeysPlayAndCellsHaveNamesForScreenReaders) {
+    RealWindow w;
+    ASSERT_EQ(w.gap(), 16);
+    const Picture above = w.form.Image(12).picture();
+    QTest::keyClick(&w.view, Qt::Key_Down);  // the tile above the gap comes down
+    QApplication::processEvents();
+    EXPECT_TRUE(sameTile(w.form.Image(16).picture(), above));
+    EXPECT_EQ(w.view.clientArea()->cell(12)->accessibleName(), "Gap");
+    for (int k = 1; k <= 16; ++k) {
+        if (k != 12) EXPECT_TRUE(w.view.clientArea()->cell(k)->accessibleName().startsWith("Tile ")) << k;
+    }
+}
+
 TEST(InstanceClaim, OnlyTheFirstClaimHoldsAndItsEndFreesTheName) {
     const QString name = QStringLiteral("plindor-test-%1").arg(QCoreApplication::applicationPid());
     {

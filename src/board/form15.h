@@ -78,6 +78,14 @@ public:
     // A menu entry chosen; nothing happens unless it and its menu are enabled.
     void menuClick(MenuEntry& entry);
     void timerTick(Timer& timer);
+    // An arrow key: the press on the cell beside the gap on the side the
+    // arrow comes from (Left moves the tile right of the gap into it, and so
+    // on). Nothing while the preview is shown or at the board's edge.
+    enum class Arrow { Left, Right, Up, Down };
+    void arrowKey(Arrow arrow);
+    // What cell k shows, in words for a screen reader: "Tile 7" or "Piece 7"
+    // (in a picture puzzle), "Gap".
+    std::string cellDescription(int k) const;
     // The window's close button.
     void closeRequest();
     // Whether entry can be reached through the menu bar right now.

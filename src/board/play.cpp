@@ -1,6 +1,8 @@
 // Moves, the win, new games and Exit.
 #include "board/form15.h"
 
+#include <string>
+
 namespace plindor {
 
 const std::array<std::vector<int>, 17> Form15::neighbours = {{
@@ -86,5 +88,34 @@ void Form15::sup_Click() {
 }
 
 void Form15::ex_Click() { Unload(); }
+
+void Form15::arrowKey(Arrow arrow) {
+    post([this, arrow] {
+        if (Image(35).visible()) return;
+        int gap = 0;
+        for (int k = 1; k <= 16 && !gap; ++k)
+            if (sameTile(Image(k).picture(), Image(17).picture())) gap = k;
+        if (!gap) return;
+        const int row = (gap - 1) / 4, col = (gap - 1) % 4;
+        int cell = 0;
+        switch (arrow) {
+        case Arrow::Left: cell = col < 3 ? gap + 1 : 0; break;
+        case Arrow::Right: cell = col > 0 ? gap - 1 : 0; break;
+        case Arrow::Up: cell = row < 3 ? gap + 4 : 0; break;
+        case Arrow::Down: cell = row > 0 ? gap - 4 : 0; break;
+        }
+        if (!cell || !Image(cell).enabled()) return;
+        Image_MouseDown(cell, 1, 0, 25, 25);
+    });
+}
+
+std::string Form15::cellDescription(int k) const {
+    const Picture& shown = Image(k).picture();
+    if (sameTile(shown, Image(17).picture())) return "Gap";
+    const bool numbered = !Image(17).picture().isEmpty();  // a picture puzzle has an empty blank
+    for (int p = 1; p <= 16; ++p)
+        if (sameTile(shown, Image(17 + p).picture())) return (numbered ? "Tile " : "Piece ") + std::to_string(p);
+    return "Empty";
+}
 
 }  // namespace plindor

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -201,6 +202,16 @@ void Form15View::changeEvent(QEvent* event) {
         form_.window.setState(isMinimized() ? WindowState::Minimized : WindowState::Normal);
 }
 
+void Form15View::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left: form_.arrowKey(Form15::Arrow::Left); break;
+    case Qt::Key_Right: form_.arrowKey(Form15::Arrow::Right); break;
+    case Qt::Key_Up: form_.arrowKey(Form15::Arrow::Up); break;
+    case Qt::Key_Down: form_.arrowKey(Form15::Arrow::Down); break;
+    default: QMainWindow::keyPressEvent(event); return;
+    }
+}
+
 void Form15View::closeEvent(QCloseEvent* event) {
     // The window goes only when the game unloads it, which may wait until a
     // move under way is complete.
@@ -217,9 +228,23 @@ void Form15View::closeEvent(QCloseEvent* event) {
 ClientArea::ClientArea(Form15& form, QWidget* parent) : QWidget(parent), form_(form) {
     setFixedSize(Form15::clientWidth, Form15::clientHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    // One widget for each cell, so that screen readers can tell what it
+    // shows; the client area paints the cells and takes their presses.
+    for (int k = 1; k <= 16; ++k) {
+        auto* cell = new QWidget(this);
+        const PictureControl& c = form_.Image(k);
+        cell->setGeometry(c.left(), c.top(), c.width(), c.height());
+        cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cell->setAttribute(Qt::WA_NoSystemBackground);
+        cells_.push_back(cell);
+    }
     for (int k = 1; k <= 35; ++k) {
         PictureControl& c = form_.Image(k);
-        c.changed = [this, &c] { update(c.left(), c.top(), c.width(), c.height()); };
+        c.changed = [this, &c, k] {
+            update(c.left(), c.top(), c.width(), c.height());
+            if (k <= 16) cells_[std::size_t(k - 1)]->setAccessibleName(QString::fromStdString(form_.cellDescription(k)));
+        };
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <map>
+#include <vector>
 
 #include "board/form15.h"
 
@@ -27,6 +28,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -50,6 +52,8 @@ class ClientArea : public QWidget {
     Q_OBJECT
 public:
     explicit ClientArea(Form15& form, QWidget* parent = nullptr);
+    // The widget that stands for cell k (1 to 16) before screen readers.
+    QWidget* cell(int k) const { return cells_.at(std::size_t(k - 1)); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +61,7 @@ protected:
 
 private:
     Form15& form_;
+    std::vector<QWidget*> cells_;
 };
 
 }  // namespace plindor
