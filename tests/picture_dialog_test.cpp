@@ -232,6 +232,9 @@ long residentKiB() {
 }
 
 TEST(OpenAndClose, AThousandCyclesKeepMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature) && __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back; its leak check stands in for this one";
+#endif
     std::vector<std::string> log;
     QuickWorld world;
     test::RecordingWaves waves(log);
