@@ -4,7 +4,8 @@
 BUILD ?= build
 PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
            qt6-base-dev libxcb1-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont libgtest-dev \
-           xvfb xauth x11-utils xdotool procps
+           xvfb xauth x11-utils xdotool imagemagick procps \
+           dpkg-dev desktop-file-utils appstream
 
 .PHONY: run test build sanitized fuzz deps configure resources clean
 

@@ -107,17 +107,21 @@ QImage background() {
     return img;
 }
 
-QImage icon() {
-    QImage img(32, 32, QImage::Format_RGB32);
+// The icon at any size: light cream numerals on black.
+QImage iconAt(int size) {
+    QImage img(size, size, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont font = numberFont(19);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
-    p.fillPath(centredText(QStringLiteral("15"), font, QPointF(16, 16.5)), QColor(250, 240, 208));
+    QFont font = numberFont(std::max(8, size * 19 / 32));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -1.5 * size / 32);
+    p.fillPath(centredText(QStringLiteral("15"), font, QPointF(size / 2.0, size * 16.5 / 32)), QColor(250, 240, 208));
     p.end();
-    return img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    return img;
 }
+
+// The window's icon: 32 × 32 in 256 colours.
+QImage icon() { return iconAt(32).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither); }
 
 // The About box's logo, 189 × 91: the game's name beside a small board
 // whose last tile is sliding home.
@@ -435,6 +439,9 @@ int main(int argc, char* argv[]) {
     ok = background().save(dir + QStringLiteral("/background.png")) && ok;
     ok = icon().save(dir + QStringLiteral("/icon.png")) && ok;
     ok = logo().save(dir + QStringLiteral("/logo.png")) && ok;
+    // The desktop's icons, from the same design, for the hicolor theme.
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        ok = iconAt(size).save(dir + QStringLiteral("/../desktop/icons/%1.png").arg(size)) && ok;
     ok = credits().save(dir + QStringLiteral("/credits.png")) && ok;
 
     // The sample puzzles, beside the pictures: BMP and JPEG as they are, the

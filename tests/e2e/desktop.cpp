@@ -66,12 +66,13 @@ QImage Desktop::screenshot() const {
     return QImage::fromData(p.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
-GameWindow::GameWindow(Desktop& desktop, const QString& exe) : desktop_(desktop) {
+GameWindow::GameWindow(Desktop& desktop, const QString& exe, int scale) : desktop_(desktop), scale_(scale) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), desktop.display());
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), audio_.filePath(QStringLiteral("out.raw")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (scale != 1) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(exe, {});
@@ -96,7 +97,7 @@ void GameWindow::findWindow() {
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& id : ids) {
             const QString geometry = desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id});
-            if (geometry.contains(QStringLiteral("Geometry: 217x"))) {
+            if (geometry.contains(QStringLiteral("Geometry: %1x").arg(217 * scale_))) {
                 window_ = id.toULong();
                 return;
             }
@@ -117,7 +118,7 @@ QRect GameWindow::frame() const {
 
 QRect GameWindow::client() const {
     const QRect f = frame();
-    return {f.left(), f.bottom() + 1 - 215, f.width(), 215};
+    return {f.left(), f.bottom() + 1 - 215 * scale_, f.width(), 215 * scale_};
 }
 
 QString GameWindow::caption() const {
@@ -132,8 +133,8 @@ QImage GameWindow::clientImage() const { return desktop_.screenshot().copy(clien
 
 void GameWindow::clickClient(int x, int y, int button) const {
     const QRect c = client();
-    desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(c.left() + x),
-                                             QString::number(c.top() + y), QStringLiteral("click"),
+    desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(c.left() + x * scale_),
+                                             QString::number(c.top() + y * scale_), QStringLiteral("click"),
                                              QString::number(button)});
 }
 

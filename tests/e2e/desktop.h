@@ -34,7 +34,8 @@ private:
 // The game, started from build/plindor on a desktop.
 class GameWindow {
 public:
-    GameWindow(Desktop& desktop, const QString& exe);
+    // `scale` is the screen's scale factor the game is started with.
+    GameWindow(Desktop& desktop, const QString& exe, int scale = 1);
     ~GameWindow();
     bool mapped() const { return window_ != 0; }
     QProcess& process() { return process_; }
@@ -60,6 +61,7 @@ public:
 private:
     void findWindow();
     Desktop& desktop_;
+    int scale_;
     QProcess process_;
     QTemporaryDir audio_;
     unsigned long window_ = 0;

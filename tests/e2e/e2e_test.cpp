@@ -265,6 +265,31 @@ TEST_F(Playing, TheAboutBoxAnimatesItsCreditLineAndCloses) {
     EXPECT_EQ(game->process().state(), QProcess::Running);
 }
 
+TEST(Scaled, OnAScreenOfScaleTwoEveryPixelIsASharpSquare) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.ready());
+    GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), 2);
+    ASSERT_TRUE(game.mapped());
+    EXPECT_EQ(game.frame().width(), 434) << "the window doubles";
+    QElapsedTimer clock;
+    clock.start();
+    std::array<int, 16> board{};
+    QImage client;
+    while (clock.elapsed() < 5000) {  // read the board at half size, pixel for pixel
+        client = game.clientImage();
+        board = numberedBoard(client.scaled(217, 215, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        if (presetShown(board) >= 0) break;
+        QThread::msleep(50);
+    }
+    ASSERT_GE(presetShown(board), 0);
+    // Nearest neighbour: the cells are their tiles with each pixel doubled.
+    for (int k : {1, 6, 11}) {
+        const QImage tile = picture(QStringLiteral("resources/pictures/tile%1.png").arg(board[std::size_t(k - 1)], 2, 10, QLatin1Char('0')));
+        const QImage cell = client.copy(2 * (8 + 50 * ((k - 1) % 4)), 2 * (8 + 50 * ((k - 1) / 4)), 100, 100);
+        EXPECT_TRUE(samePixels(cell, tile.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::FastTransformation))) << "cell " << k;
+    }
+}
+
 }  // namespace
 }  // namespace plindor::e2e
 
