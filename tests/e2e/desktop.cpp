@@ -160,29 +160,27 @@ void GameWindow::keys(const QString& keys) const {
     }
 }
 
+bool GameWindow::windowShown(const QString& title) const {
+    return !desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--name"),
+                                                     QStringLiteral("^%1$").arg(QRegularExpression::escape(title))})
+                .trimmed()
+                .isEmpty();
+}
+
 bool GameWindow::windowAppears(const QString& title, int ms) const {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (!desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                      QStringLiteral("--name"), QStringLiteral("^%1$").arg(QRegularExpression::escape(title))})
-                 .trimmed()
-                 .isEmpty())
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return within(ms, [&] { return windowShown(title); });
 }
 
 bool GameWindow::windowGone(const QString& title, int ms) const {
+    return within(ms, [&] { return !windowShown(title); });
+}
+
+bool GameWindow::within(int ms, const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) {
-        if (desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                     QStringLiteral("--name"), QStringLiteral("^%1$").arg(QRegularExpression::escape(title))})
-                .trimmed()
-                .isEmpty())
-            return true;
+        if (done()) return true;
         QThread::msleep(50);
     }
     return false;

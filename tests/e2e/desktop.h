@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <vector>
 
 namespace plindor::e2e {
@@ -60,6 +61,9 @@ public:
 
 private:
     void findWindow();
+    bool windowShown(const QString& title) const;
+    // Whether `done` comes true within `ms`.
+    static bool within(int ms, const std::function<bool()>& done);
     Desktop& desktop_;
     int scale_;
     QProcess process_;
