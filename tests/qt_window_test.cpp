@@ -156,7 +156,9 @@ TEST(RealWindow, ArrowKeysPlayAndCellsHaveNamesForScreenReaders) {
     EXPECT_TRUE(sameTile(w.form.Image(16).picture(), above));
     EXPECT_EQ(w.view.clientArea()->cell(12)->accessibleName(), "Gap");
     for (int k = 1; k <= 16; ++k) {
-        if (k != 12) EXPECT_TRUE(w.view.clientArea()->cell(k)->accessibleName().startsWith("Tile ")) << k;
+        if (k != 12) {
+            EXPECT_TRUE(w.view.clientArea()->cell(k)->accessibleName().startsWith("Tile ")) << k;
+        }
     }
 }
 

@@ -186,7 +186,13 @@ void Form15View::showWindow() {
     showPosition();
     if (form_.window.state() == WindowState::Normal && (windowState() & Qt::WindowMinimized))
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    client_->update();
+    // The client area only when its background changed: the caption changes
+    // every 300 ms and needs no repaint of the board.
+    const auto background = std::make_pair(form_.window.picture().handle(), form_.window.backColor());
+    if (background != shownBackground_) {
+        shownBackground_ = background;
+        client_->update();
+    }
 }
 
 void Form15View::showEvent(QShowEvent* event) {

@@ -5,7 +5,9 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "board/form15.h"
@@ -44,6 +46,7 @@ private:
     QTimer timer1_;
     std::map<const MenuEntry*, QAction*> actions_;
     bool inCloseEvent_ = false;
+    std::pair<std::uint64_t, Rgb> shownBackground_{~std::uint64_t(0), 0};
 };
 
 // The client area: the window's background and picture, then every shown
