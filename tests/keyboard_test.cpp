@@ -9,12 +9,7 @@ namespace {
 using test::Game;
 using Arrow = Form15::Arrow;
 
-std::vector<int> boardWithGapAt(int gap) {
-    std::vector<int> b;
-    int piece = 15;
-    for (int k = 1; k <= 16; ++k) b.push_back(k == gap ? 0 : piece--);
-    return b;
-}
+using test::boardWithGapAt;
 
 TEST(ArrowKeys, PressTheCellBesideTheGapOnTheSideTheArrowComesFrom) {
     const struct {

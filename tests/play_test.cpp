@@ -23,14 +23,7 @@ Log concat(std::initializer_list<Log> parts) {
     return all;
 }
 
-// A board with the gap in cell `gap` and the pieces in reverse order around
-// it, far from solved.
-std::vector<int> boardWithGapAt(int gap) {
-    std::vector<int> b;
-    int piece = 15;
-    for (int k = 1; k <= 16; ++k) b.push_back(k == gap ? 0 : piece--);
-    return b;
-}
+using test::boardWithGapAt;
 
 bool shareAnEdge(int a, int b) {
     const int dr = std::abs((a - 1) / 4 - (b - 1) / 4), dc = std::abs((a - 1) % 4 - (b - 1) % 4);

@@ -286,6 +286,15 @@ private:
     bool enabled_[17] = {};
 };
 
+// A board with the gap in cell `gap` and the pieces in reverse order around
+// it, far from solved.
+inline std::vector<int> boardWithGapAt(int gap) {
+    std::vector<int> b;
+    int piece = 15;
+    for (int k = 1; k <= 16; ++k) b.push_back(k == gap ? 0 : piece--);
+    return b;
+}
+
 // The board one move before the solved one: the gap in cell 15, piece 15 in
 // cell 16.
 inline std::vector<int> oneMoveFromSolved() { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15}; }

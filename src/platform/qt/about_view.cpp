@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/qt/qt_world.h"
+#include "platform/qt/timer_view.h"
 
 namespace plindor {
 
@@ -28,15 +29,7 @@ AboutView::AboutView(About& box, QWidget* owner)
     box_.Picture1.changed = [this] {
         update(box_.Picture1.left(), box_.Picture1.top(), box_.Picture1.width(), box_.Picture1.height());
     };
-    box_.Timer1.changed = [this] {
-        timer1_.setInterval(box_.Timer1.interval());
-        if (box_.Timer1.enabled() && !timer1_.isActive()) timer1_.start();
-        if (!box_.Timer1.enabled()) timer1_.stop();
-    };
-    connect(&timer1_, &QTimer::timeout, this, [this] {
-        if (box_.Timer1.enabled()) box_.Timer1_Timer();
-    });
-    box_.Timer1.changed();
+    new TimerView(box_.Timer1, [this] { box_.Timer1_Timer(); }, this);
 }
 
 int AboutView::labelWidth() const { return label_->sizeHint().width(); }
@@ -93,7 +86,6 @@ void QtWorld::showAbout(About& box) {
     view.exec();
     box.window.changed = nullptr;
     box.Picture1.changed = nullptr;
-    box.Timer1.changed = nullptr;
 }
 
 }  // namespace plindor

@@ -4,7 +4,6 @@
 // its OK button.
 
 #include <QDialog>
-#include <QTimer>
 
 #include "dressing/about.h"
 
@@ -36,7 +35,6 @@ private:
     About& box_;
     QLabel* label_;
     QPushButton* ok_;
-    QTimer timer1_;
 };
 
 }  // namespace plindor

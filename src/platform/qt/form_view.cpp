@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/qt/qt_world.h"
+#include "platform/qt/timer_view.h"
 
 namespace plindor {
 
@@ -115,9 +116,7 @@ Form15View::Form15View(Form15& form, QWidget* parent)
     form_.window.setOuterSize(toTwips(width()), toTwips(height()));
 
     form_.window.changed = [this] { showWindow(); };
-    form_.Timer1.changed = [this] { showTimer(); };
-    connect(&timer1_, &QTimer::timeout, this, [this] { form_.timerTick(form_.Timer1); });
-    showTimer();
+    new TimerView(form_.Timer1, [this] { form_.timerTick(form_.Timer1); }, this);
     showCaption();
 }
 
@@ -158,12 +157,6 @@ void Form15View::showEntry(const MenuEntry& entry) {
     a->setEnabled(entry.enabled());
     if (entry.checked()) a->setCheckable(true);
     a->setChecked(entry.checked());
-}
-
-void Form15View::showTimer() {
-    timer1_.setInterval(form_.Timer1.interval());
-    if (form_.Timer1.enabled() && !timer1_.isActive()) timer1_.start();
-    if (!form_.Timer1.enabled()) timer1_.stop();
 }
 
 void Form15View::showCaption() {

@@ -4,7 +4,6 @@
 // to it. It makes no game decision.
 
 #include <QMainWindow>
-#include <QTimer>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -39,11 +38,9 @@ private:
     void showCaption();
     void showPosition();
     void showWindow();
-    void showTimer();
 
     Form15& form_;
     ClientArea* client_;
-    QTimer timer1_;
     std::map<const MenuEntry*, QAction*> actions_;
     bool inCloseEvent_ = false;
     std::pair<std::uint64_t, Rgb> shownBackground_{~std::uint64_t(0), 0};
