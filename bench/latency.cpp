@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "board/form15.h"
-#include "platform/qt/form_view.h"
-#include "platform/qt/qt_world.h"
+#include "qt/form_view.h"
+#include "qt/qt_world.h"
 #include "sound/sdl_audio.h"
 #include "sound/sound.h"
 

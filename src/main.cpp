@@ -8,8 +8,8 @@
 #include <csignal>
 
 #include "board/form15.h"
-#include "platform/qt/form_view.h"
-#include "platform/qt/qt_world.h"
+#include "qt/form_view.h"
+#include "qt/qt_world.h"
 #include "sound/fluid_music.h"
 #include "sound/mm_control.h"
 #include "sound/sdl_audio.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/qt/qt_world.h"
+#include "qt/qt_world.h"
 #include "sound/fluid_music.h"
 #include "sound/mm_control.h"
 #include "sound/sdl_audio.h"

@@ -21,8 +21,8 @@
 #include <functional>
 #include <unistd.h>
 
-#include "platform/qt/form_view.h"
-#include "platform/qt/qt_world.h"
+#include "qt/form_view.h"
+#include "qt/qt_world.h"
 #include "support/headless.h"
 #include "support/modal.h"
 

@@ -9,9 +9,9 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "platform/qt/form_view.h"
-#include "platform/qt/qt_world.h"
-#include "platform/qt/about_view.h"
+#include "qt/form_view.h"
+#include "qt/qt_world.h"
+#include "qt/about_view.h"
 #include "support/headless.h"
 #include "support/modal.h"
 

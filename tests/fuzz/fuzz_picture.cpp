@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#include "platform/qt/qt_world.h"
+#include "qt/qt_world.h"
 #include "support/headless.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_world.h"
+#include "qt/qt_world.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/about_view.h"
+#include "qt/about_view.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "platform/qt/qt_world.h"
-#include "platform/qt/timer_view.h"
+#include "qt/qt_world.h"
+#include "qt/timer_view.h"
 
 namespace plindor {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/form_view.h"
+#include "qt/form_view.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,8 +17,8 @@
 #include <cstring>
 #include <xcb/xcb.h>
 
-#include "platform/qt/qt_world.h"
-#include "platform/qt/timer_view.h"
+#include "qt/qt_world.h"
+#include "qt/timer_view.h"
 
 namespace plindor {
 
