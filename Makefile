@@ -2,21 +2,28 @@
 # Both first install whatever Debian packages are missing.
 
 BUILD ?= build
-PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
-           qt6-base-dev libxcb1-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont libgtest-dev \
-           xvfb xauth x11-utils xdotool imagemagick procps \
-           dpkg-dev desktop-file-utils appstream
+# What playing needs: the compiler, CMake, Qt with its Wayland platform,
+# SDL2_mixer, FluidSynth and a soundfont.
+RUN_PACKAGES = cmake ninja-build g++ pkg-config \
+               qt6-base-dev qt6-wayland libxcb1-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
+# What the tests add: GoogleTest, clang for fuzzing, X and Wayland servers
+# with a window manager, input and screenshot tools, packaging checks.
+TEST_PACKAGES = $(RUN_PACKAGES) clang libclang-rt-14-dev libgtest-dev \
+                xvfb xauth x11-utils xdotool imagemagick procps openbox weston \
+                dpkg-dev desktop-file-utils appstream
 
 .PHONY: run test build sanitized fuzz deps configure resources clean
 
+PACKAGES = $(TEST_PACKAGES)
+run: PACKAGES = $(RUN_PACKAGES)
 run: build
 	./$(BUILD)/plindor
 
 # Every test twice: in the game's own build, then built with AddressSanitizer
 # and UndefinedBehaviorSanitizer; then a minute of fuzzing for each fuzz target.
 test: build sanitized
-	ctest --test-dir $(BUILD) --output-on-failure -j2
-	ctest --test-dir $(BUILD)-sanitized --output-on-failure -j2
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j2
+	ctest --test-dir $(BUILD)-sanitized --output-on-failure --no-tests=error -j2
 	$(MAKE) fuzz
 
 FUZZ_SECONDS ?= 60
@@ -39,8 +46,11 @@ sanitized: deps
 build: configure
 	cmake --build $(BUILD)
 
+# A build configured by `make run` has no tests: configure it again once
+# GoogleTest is there.
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja
+	@[ "$(PACKAGES)" = "$(RUN_PACKAGES)" ] || [ -f $(BUILD)/tests/CTestTestfile.cmake ] || cmake $(BUILD)
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \

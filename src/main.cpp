@@ -6,9 +6,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 
 #include "board/form15.h"
+#include "qt/display.h"
 #include "qt/form_view.h"
+#include "qt/instance_claim.h"
 #include "qt/qt_world.h"
 #include "sound/fluid_music.h"
 #include "sound/mm_control.h"
@@ -27,7 +30,16 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Without a display the toolkit would abort with a core dump; say so
+    // plainly instead, as desktop programs do.
+    if (const auto display = plindor::missingDisplay()) {
+        std::fprintf(stderr, "plindor: cannot open display%s%s\n", display->empty() ? "" : " ", display->c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
+    // The desktop entry's id: the Wayland app id, so that the desktop finds
+    // the game's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.plindor.Plindor"));
 
     plindor::InstanceClaim claim;
     plindor::QtWorld world(claim.otherWasRunning());
@@ -40,11 +52,14 @@ int main(int argc, char* argv[]) {
     plindor::Form15 form(world, sound, background, victory);
     plindor::Form15View view(form);
     world.setDialogOwner(&view);
+    claim.raiseRequested = [&view] { view.bringToFront(); };
 
     form.load();
     if (!form.window.loaded()) return 0;
 
-    // SIGTERM and Ctrl+C close the window as its close button does.
+    // SIGTERM, Ctrl+C, a closed terminal (SIGHUP) and the other signals
+    // that would end the game outright close the window as its close button
+    // does.
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&form] {
@@ -56,8 +71,7 @@ int main(int argc, char* argv[]) {
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) sigaction(sig, &action, nullptr);
     }
 
     view.show();

@@ -3,11 +3,13 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,8 +82,56 @@ TEST_F(GameProcess, OnlyOneCopyRunsAndAKilledCopyBlocksNothing) {
     EXPECT_TRUE(third.runsFor(1500)) << "a killed copy leaves nothing that stops the next";
 }
 
-TEST_F(GameProcess, TerminateAndInterruptEndTheGameCleanly) {
-    for (int sig : {SIGTERM, SIGINT}) {
+// Another user's process bound to the game's instance name, listening: a
+// copy of someone else's that must not count as this user's running copy.
+struct Squatter {
+    pid_t pid = -1;
+    explicit Squatter(uid_t as) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            const std::string name = "plindor-" + std::to_string(getuid());
+            if (setgid(as) != 0 || setuid(as) != 0) _exit(1);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (bind(s, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0 ||
+                listen(s, 4) != 0)
+                _exit(1);
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        if (pid < 0 || read(ready[0], &byte, 1) != 1) pid = -1;
+        close(ready[0]);
+    }
+    ~Squatter() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST_F(GameProcess, AnotherUsersSocketUnderTheGamesNameStopsNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the squatter as another user";
+    Squatter squatter(65534);  // nobody
+    ASSERT_GT(squatter.pid, 0) << "the squatter could not take the name";
+    Game first;
+    EXPECT_TRUE(first.runsFor(1500)) << "the game starts although another user holds its name";
+    Game second;
+    ASSERT_TRUE(second.process.waitForFinished(5000)) << "and is still the only copy of this user's";
+    EXPECT_EQ(second.process.exitCode(), 0);
+}
+
+// A closed terminal (SIGHUP) and the other signals that end a program by
+// default end the game as its close button does.
+TEST_F(GameProcess, SignalsThatEndTheGameEndItCleanly) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) {
         Game g;
         ASSERT_TRUE(g.runsFor(1000));
         QElapsedTimer clock;
@@ -91,6 +141,34 @@ TEST_F(GameProcess, TerminateAndInterruptEndTheGameCleanly) {
         EXPECT_LT(clock.elapsed(), 1000) << sig;
         EXPECT_EQ(g.process.exitStatus(), QProcess::NormalExit) << sig;
         EXPECT_EQ(g.process.exitCode(), 0) << sig;
+    }
+}
+
+// Without a display to show the window on: one line, status 1, no core.
+TEST(NoDisplay, TheGameSaysSoInOneLineAndExitsWithOne) {
+    struct Case {
+        const char* what;
+        QStringList unset;
+        QStringList set;
+    };
+    const std::vector<Case> cases{
+        {"neither DISPLAY nor WAYLAND_DISPLAY", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {}},
+        {"an X server that is not there", {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {"DISPLAY=:9876"}},
+        {"Wayland asked for, no compositor", {"DISPLAY"}, {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-none"}},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : c.unset) env.remove(name);
+        for (const QString& pair : c.set) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(PLINDOR_EXE, {});
+        ASSERT_TRUE(p.waitForFinished(5000)) << c.what;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.what;
+        EXPECT_EQ(p.exitCode(), 1) << c.what;
+        const QStringList lines = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << c.what << ": " << lines.join(" / ").toStdString();
+        EXPECT_TRUE(lines[0].startsWith("plindor: cannot open display")) << lines[0].toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "qt/form_view.h"
+#include "qt/instance_claim.h"
 #include "qt/qt_world.h"
 #include "qt/about_view.h"
 #include "support/headless.h"

@@ -1,6 +1,7 @@
 #include "board/form15.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace plindor {
@@ -156,9 +157,7 @@ void Form15::Form_Load() {
         savPic[2] = window.picture();
         savPic[3] = Image(17).takeImage();
     }
-    window.setState(WindowState::Normal);
-    window.move(halfOf(world_.screenWidthTwips() - window.width()),
-                halfOf(world_.screenHeightTwips() - window.height()));
+    centreWindow();
     ng.setEnabled(false);
     world_.randomize();
     if (firstLoad) {
@@ -168,6 +167,25 @@ void Form15::Form_Load() {
         layNum = roundEven(49 * world_.rnd());
     }
     dealPreset(layNum);
+}
+
+void Form15::centreWindow() {
+    window.setState(WindowState::Normal);
+    window.move(halfOf(world_.screenWidthTwips() - window.width()),
+                halfOf(world_.screenHeightTwips() - window.height()));
+    centredAt_ = {window.left(), window.top()};
+}
+
+void Form15::outerSizeChanged(int widthTwips, int heightTwips) {
+    post([this, widthTwips, heightTwips] {
+        if (widthTwips == window.width() && heightTwips == window.height()) return;
+        // Within a pixel: the screen places whole pixels, the game twips.
+        const bool stillCentred = window.placements() > 0 &&
+                                  std::abs(window.left() - centredAt_.first) < Window::twipsPerPixel &&
+                                  std::abs(window.top() - centredAt_.second) < Window::twipsPerPixel;
+        window.setOuterSize(widthTwips, heightTwips);
+        if (stillCentred) centreWindow();
+    });
 }
 
 void Form15::MakeGoal() {

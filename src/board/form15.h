@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "board/layouts.h"
@@ -88,6 +89,10 @@ public:
     std::string cellDescription(int k) const;
     // The window's close button.
     void closeRequest();
+    // The window's outer size as the desktop frames it, in twips, once the
+    // frame is known: a window still where the game centred it is centred
+    // again for the size it really has.
+    void outerSizeChanged(int widthTwips, int heightTwips);
     // Whether entry can be reached through the menu bar right now.
     bool reachable(const MenuEntry& entry) const;
 
@@ -142,6 +147,9 @@ private:
         Form15& f_;
     };
     void post(std::function<void()> event);
+    // Normal state, centred on the screen by its outer size.
+    void centreWindow();
+    std::pair<int, int> centredAt_{0, 0};
     // Open's last steps: cut Image(34) into the pieces, show it in the
     // preview, and deal a Normal game with the new pieces.
     void cutAndDeal(bool closing);

@@ -132,9 +132,20 @@ public:
 
     int left() const { return left_; }
     int top() const { return top_; }
+    // Places the window there, even when it already stands there as far as
+    // the game knows: the player may have moved it meanwhile.
     void move(int leftTwips, int topTwips) {
-        if (leftTwips != left_ || topTwips != top_) { left_ = leftTwips; top_ = topTwips; notify(); }
+        left_ = leftTwips; top_ = topTwips;
+        ++placements_;
+        notify();
     }
+    // How many times the game has placed the window; a view places it on
+    // the screen only when this changes, and leaves it where the player put
+    // it otherwise.
+    unsigned placements() const { return placements_; }
+    // Where the window really is, as whoever shows it found it (the player
+    // or the desktop moved it); nothing is placed.
+    void noteMoved(int leftTwips, int topTwips) { left_ = leftTwips; top_ = topTwips; }
     // The outer size, border, title and menu bar included; set by whoever
     // shows the window, since only it knows its decorations.
     int width() const { return width_; }
@@ -152,6 +163,7 @@ private:
     Rgb back_ = 0;
     Picture picture_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    unsigned placements_ = 0;
     WindowState state_ = WindowState::Normal;
     bool loaded_ = true;
 };

@@ -1,6 +1,7 @@
 #include "qt/form_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -160,14 +161,39 @@ void Form15View::showEntry(const MenuEntry& entry) {
 }
 
 void Form15View::showCaption() {
-    const QString caption = QString::fromStdString(form_.window.caption());
+    QString caption = QString::fromStdString(form_.window.caption());
+    // On Wayland the toolkit sends the application's name for an empty
+    // title, and there is no way round it; one space looks empty.
+    if (caption.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        caption = QStringLiteral(" ");
     if (caption != windowTitle() || caption.isEmpty()) setWindowTitle(caption);
     if (caption.isEmpty()) clearX11Title(this);
 }
 
 void Form15View::showPosition() {
-    const QPoint at(toPixels(form_.window.left()), toPixels(form_.window.top()));
-    if (pos() != at) move(at);
+    // Only where the game placed the window anew: a caption or a menu change
+    // leaves it where the player put it.
+    if (form_.window.placements() == shownPlacements_) return;
+    shownPlacements_ = form_.window.placements();
+    move(toPixels(form_.window.left()), toPixels(form_.window.top()));
+}
+
+void Form15View::reportFrame() {
+    const QRect frame = frameGeometry();
+    if (!isVisible() || frame.size() == reportedFrame_) return;
+    reportedFrame_ = frame.size();
+    form_.outerSizeChanged(toTwips(frame.width()), toTwips(frame.height()));
+}
+
+void Form15View::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible()) form_.window.noteMoved(toTwips(pos().x()), toTwips(pos().y()));
+    reportFrame();
+}
+
+void Form15View::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    reportFrame();
 }
 
 void Form15View::showWindow() {
@@ -188,10 +214,21 @@ void Form15View::showWindow() {
     }
 }
 
+void Form15View::bringToFront() {
+    if (!isVisible()) return;
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    QWidget* front = QApplication::activeModalWidget();
+    for (QWidget* w : {static_cast<QWidget*>(this), front}) {
+        if (!w) continue;
+        w->raise();
+        w->activateWindow();
+    }
+    QApplication::alert(front ? front : this);
+}
+
 void Form15View::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    const QRect frame = frameGeometry();
-    form_.window.setOuterSize(toTwips(frame.width()), toTwips(frame.height()));
+    reportFrame();
     showCaption();
 }
 

@@ -25,12 +25,18 @@ public:
 
     ClientArea* clientArea() const { return client_; }
     QAction* action(const MenuEntry& entry) const;
+    // Restores the window if minimised and brings it (and any dialog it has
+    // open) to the front; where the desktop refuses, it marks the window as
+    // wanting attention.
+    void bringToFront();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildMenus();
@@ -38,11 +44,15 @@ private:
     void showCaption();
     void showPosition();
     void showWindow();
+    // Tells the game the outer size when the desktop's frame changes it.
+    void reportFrame();
 
     Form15& form_;
     ClientArea* client_;
     std::map<const MenuEntry*, QAction*> actions_;
     bool inCloseEvent_ = false;
+    unsigned shownPlacements_ = 0;
+    QSize reportedFrame_;
     std::pair<std::uint64_t, Rgb> shownBackground_{~std::uint64_t(0), 0};
 };
 

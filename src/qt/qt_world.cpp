@@ -1,13 +1,5 @@
 #include "qt/qt_world.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstddef>
-#include <cstring>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QBuffer>
@@ -40,27 +32,6 @@ Image toImage(const QImage& source) {
 QImage asQImage(const Image& image) {
     return QImage(reinterpret_cast<const uchar*>(image.bits()), image.width(), image.height(),
                   image.width() * 4, QImage::Format_RGB32);
-}
-
-QString InstanceClaim::defaultName() { return QStringLiteral("plindor-%1").arg(getuid()); }
-
-InstanceClaim::InstanceClaim(const QString& name) {
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = name.toUtf8().left(qsizetype(sizeof address.sun_path) - 1);
-    std::memcpy(address.sun_path + 1, bytes.constData(), std::size_t(bytes.size()));  // sun_path[0] = 0: abstract
-    socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) return;
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(bytes.size()));
-    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        otherWasRunning_ = errno == EADDRINUSE;
-        ::close(socket_);
-        socket_ = -1;
-    }
-}
-
-InstanceClaim::~InstanceClaim() {
-    if (socket_ >= 0) ::close(socket_);
 }
 
 void QtWorld::doEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

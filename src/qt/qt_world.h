@@ -20,25 +20,6 @@ QImage asQImage(const Image& image);
 // checked to be whole; raises a WorldError otherwise.
 Picture decodePicture(const QByteArray& bytes);
 
-// Claims the name of this user's running copy of the game. The claim is a
-// socket bound in the abstract namespace: it belongs to the process and
-// vanishes with it, so a copy that crashed or was killed leaves nothing
-// behind, and no file is written.
-class InstanceClaim {
-public:
-    explicit InstanceClaim(const QString& name = defaultName());
-    ~InstanceClaim();
-    InstanceClaim(const InstanceClaim&) = delete;
-    InstanceClaim& operator=(const InstanceClaim&) = delete;
-    // Whether another copy held the claim when this one tried.
-    bool otherWasRunning() const { return otherWasRunning_; }
-    static QString defaultName();
-
-private:
-    int socket_ = -1;
-    bool otherWasRunning_ = false;
-};
-
 class QtWorld : public World {
 public:
     explicit QtWorld(bool otherInstanceWasRunning) : other_(otherInstanceWasRunning) {}

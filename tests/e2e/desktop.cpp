@@ -1,5 +1,6 @@
 #include "e2e/desktop.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -11,7 +12,7 @@
 
 namespace plindor::e2e {
 
-Desktop::Desktop() {
+Desktop::Desktop(Manager manager) : manager_(manager) {
     // A display number of our own, free of any other test's.
     for (int n = 40 + int(getpid() % 200);; ++n) {
         if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
@@ -21,7 +22,7 @@ Desktop::Desktop() {
         break;
     }
     xvfb_.start(QStringLiteral("Xvfb"), {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"),
                                          QStringLiteral("tcp")});
     if (!xvfb_.waitForStarted()) return;
     QElapsedTimer clock;
@@ -35,6 +36,24 @@ Desktop::Desktop() {
         probe.waitForFinished();
         if (probe.exitCode() == 0) {
             ready_ = true;
+            break;
+        }
+        QThread::msleep(50);
+    }
+    if (!ready_ || manager == Manager::None) return;
+    // The window manager is ready once it announces itself on the root.
+    ready_ = false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    manager_process_.setProcessEnvironment(env);
+    manager_process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    manager_process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!manager_process_.waitForStarted()) return;
+    clock.restart();
+    while (clock.elapsed() < 10000 && manager_process_.state() == QProcess::Running) {
+        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"))) {
+            ready_ = true;
             return;
         }
         QThread::msleep(50);
@@ -42,8 +61,62 @@ Desktop::Desktop() {
 }
 
 Desktop::~Desktop() {
-    xvfb_.terminate();
-    xvfb_.waitForFinished(3000);
+    for (QProcess* p : {&manager_process_, &xvfb_}) {
+        if (p->state() == QProcess::NotRunning) continue;
+        p->terminate();
+        if (!p->waitForFinished(3000)) p->kill();
+        p->waitForFinished();
+    }
+}
+
+WaylandDesktop::WaylandDesktop() {
+    if (!runtime_.isValid()) return;
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    weston_.setProcessEnvironment(environment());
+    weston_.setProcessChannelMode(QProcess::MergedChannels);
+    // --debug lets the screenshooter in.
+    weston_.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
+                                            QStringLiteral("--socket=wayland-plindor"), QStringLiteral("--width=800"),
+                                            QStringLiteral("--height=600"), QStringLiteral("--idle-time=0"),
+                                            QStringLiteral("--debug")});
+    if (!weston_.waitForStarted()) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 && weston_.state() == QProcess::Running) {
+        if (QFile::exists(runtime_.filePath(QStringLiteral("wayland-plindor")))) {
+            ready_ = true;
+            return;
+        }
+        weston_.waitForFinished(50);
+    }
+}
+
+WaylandDesktop::~WaylandDesktop() {
+    if (weston_.state() == QProcess::NotRunning) return;
+    weston_.terminate();
+    if (!weston_.waitForFinished(3000)) weston_.kill();
+    weston_.waitForFinished();
+}
+
+QProcessEnvironment WaylandDesktop::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-plindor"));
+    return env;
+}
+
+QImage WaylandDesktop::screenshot() const {
+    // The screenshooter writes a file named after the time into its folder.
+    QTemporaryDir into;
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setWorkingDirectory(into.path());
+    p.start(QStringLiteral("weston-screenshooter"), {});
+    p.waitForFinished(10000);
+    const QStringList shots = QDir(into.path()).entryList({QStringLiteral("*.png")});
+    if (shots.isEmpty()) return {};
+    return QImage(into.filePath(shots.constFirst())).convertToFormat(QImage::Format_RGB32);
 }
 
 QString Desktop::run(const QString& program, const QStringList& args, int timeoutMs) const {
@@ -107,13 +180,32 @@ void GameWindow::findWindow() {
 }
 
 QRect GameWindow::frame() const {
-    const QString shell = desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                                   QStringLiteral("--shell"), QString::number(window_)});
+    // xwininfo, not xdotool: under a window manager xdotool's position
+    // counts the frame twice.
+    const QString info = desktop_.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window_)});
     auto value = [&](const char* key) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(key)).match(shell);
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("%1:\\s+(-?\\d+)").arg(key)).match(info);
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     };
-    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
+}
+
+QRect GameWindow::outer() const {
+    const QRect f = frame();
+    // _NET_FRAME_EXTENTS: left, right, top, bottom; none on a bare server.
+    const QString line = desktop_.run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window_),
+                                                               QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(line);
+    if (!m.hasMatch()) return f;
+    return f.adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
+}
+
+void GameWindow::moveTo(int x, int y) const {
+    desktop_.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowmove"), QString::number(window_), QString::number(x),
+                  QString::number(y)});
+    within(2000, [&] { return frame().topLeft() == QPoint(x, y); });
 }
 
 QRect GameWindow::client() const {
@@ -127,6 +219,14 @@ QString GameWindow::caption() const {
     const qsizetype quote = line.indexOf(QLatin1Char('"'));
     if (quote < 0) return {};
     return line.mid(quote + 1, line.lastIndexOf(QLatin1Char('"')) - quote - 1);
+}
+
+QString GameWindow::property(const QString& name) const {
+    return desktop_.run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window_), name});
+}
+
+void GameWindow::minimise() const {
+    desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window_)});
 }
 
 QImage GameWindow::clientImage() const { return desktop_.screenshot().copy(client()); }

@@ -17,10 +17,15 @@ namespace plindor::e2e {
 
 class Desktop {
 public:
-    Desktop();
+    // A bare X server, or one with a window manager (openbox) that frames
+    // the windows with borders and title bars and lets them be moved.
+    enum class Manager { None, Openbox };
+    explicit Desktop(Manager manager = Manager::None);
     ~Desktop();
     bool ready() const { return ready_; }
+    bool managed() const { return manager_ != Manager::None; }
     const QString& display() const { return display_; }
+    static constexpr int width = 1024, height = 768;
 
     // Runs a command on this display and returns what it printed.
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
@@ -29,6 +34,25 @@ public:
 private:
     QString display_;
     QProcess xvfb_;
+    QProcess manager_process_;
+    Manager manager_;
+    bool ready_ = false;
+};
+
+// A headless Wayland compositor (weston, drawing with pixman), with a
+// screenshooter for its output.
+class WaylandDesktop {
+public:
+    WaylandDesktop();
+    ~WaylandDesktop();
+    bool ready() const { return ready_; }
+    // The environment a client of this compositor runs in.
+    QProcessEnvironment environment() const;
+    QImage screenshot() const;
+
+private:
+    QTemporaryDir runtime_;
+    QProcess weston_;
     bool ready_ = false;
 };
 
@@ -43,8 +67,16 @@ public:
 
     // The client area on the screen (below the menu bar).
     QRect client() const;
+    // The game's own window: menu bar and client area.
     QRect frame() const;
+    // What the user sees of it: border, title bar and menu bar included.
+    QRect outer() const;
+    // Moves the window as a player drags it (its own top-left corner).
+    void moveTo(int x, int y) const;
     QString caption() const;
+    // An X11 property of the window as xprop prints it.
+    QString property(const QString& name) const;
+    void minimise() const;
     // The client area as it is on the screen now.
     QImage clientImage() const;
 

@@ -4,9 +4,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <functional>
 
 #include "board/layouts.h"
 #include "e2e/desktop.h"
@@ -90,7 +96,67 @@ int loudnessOfLast(const GameWindow& game, double seconds) {
     return peak;
 }
 
-class Playing : public ::testing::Test {
+// A key of the game's desktop entry.
+QString desktopEntryKey(const QString& key) {
+    QFile f(source + QStringLiteral("/resources/desktop/org.plindor.Plindor.desktop"));
+    f.open(QIODevice::ReadOnly);
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(key + QLatin1Char('='))) return line.mid(key.size() + 1);
+    return {};
+}
+
+// Where `tile` appears on `screen`, pixel for pixel; (-1, -1) if nowhere.
+QPoint findPicture(const QImage& screen, const QImage& tile) {
+    const std::size_t row = std::size_t(tile.width()) * 4;
+    for (int y = 0; y + tile.height() <= screen.height(); ++y)
+        for (int x = 0; x + tile.width() <= screen.width(); ++x) {
+            int line = 0;
+            while (line < tile.height() &&
+                   std::memcmp(screen.constScanLine(y + line) + 4 * x, tile.constScanLine(line), row) == 0)
+                ++line;
+            if (line == tile.height()) return {x, y};
+        }
+    return {-1, -1};
+}
+
+// The numbered board found anywhere on a screen: piece numbers, 0 for the
+// gap; empty when the fifteen tiles are not all to be seen.
+std::optional<std::array<int, 16>> boardOnScreen(const QImage& screen) {
+    std::vector<QPoint> at;
+    for (int n = 1; n <= 15; ++n) {
+        const QPoint p = findPicture(screen, picture(QStringLiteral("resources/pictures/tile%1.png").arg(n, 2, 10, QLatin1Char('0'))));
+        if (p.x() < 0) return std::nullopt;
+        at.push_back(p);
+    }
+    int left = at[0].x(), top = at[0].y();
+    for (const QPoint& p : at) left = std::min(left, p.x()), top = std::min(top, p.y());
+    std::array<int, 16> board{};
+    for (int n = 1; n <= 15; ++n) {
+        const QPoint d = at[std::size_t(n - 1)] - QPoint(left, top);
+        if (d.x() % 50 || d.y() % 50 || d.x() > 150 || d.y() > 150) return std::nullopt;
+        board[std::size_t(d.y() / 50 * 4 + d.x() / 50)] = n;
+    }
+    return board;
+}
+
+// How far the centre of what the user sees of the window (frame included)
+// lies from the centre of the screen, in pixels.
+double offCentre(const GameWindow& game) {
+    const QRect o = game.outer();
+    return std::hypot(o.left() + o.width() / 2.0 - Desktop::width / 2.0, o.top() + o.height() / 2.0 - Desktop::height / 2.0);
+}
+
+bool becomesCentred(const GameWindow& game, int ms = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (offCentre(game) <= 2) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+class Playing : public ::testing::TestWithParam<Desktop::Manager> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(desktop.ready()) << "Xvfb did not start";
@@ -110,17 +176,30 @@ protected:
         game->clickCells(*moves);
         ASSERT_TRUE(boardBecomes(*game, solvedBoard(), 10000)) << moves->size() << " moves did not solve it";
     }
-    Desktop desktop;
+    Desktop desktop{GetParam()};
     std::unique_ptr<GameWindow> game;
 };
 
-TEST_F(Playing, TheWindowShowsAPresetAndASecondCopyEndsWithoutOne) {
+TEST_P(Playing, TheWindowShowsAPresetAndASecondCopyEndsWithoutOne) {
     EXPECT_EQ(game->frame().width(), 217);
     const QImage client = game->clientImage();
     EXPECT_GE(presetShown(numberedBoard(client)), 0) << "one of the fifty presets, on the 200 × 200 board";
     // The margins show the background's blue, brightest at the top left.
     EXPECT_GT(qBlue(client.pixel(2, 2)), qBlue(client.pixel(214, 212)));
 
+    // The desktop finds the game's entry by the window's class.
+    EXPECT_TRUE(game->property("WM_CLASS").contains(QStringLiteral("\"%1\"").arg(desktopEntryKey("StartupWMClass"))));
+
+    // Minimised, then started again: the second copy shows no window of its
+    // own and brings the first back.
+    const bool managed = desktop.managed();
+    if (managed) {
+        game->minimise();
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 3000 && !game->property("WM_STATE").contains("Iconic")) QThread::msleep(50);
+        ASSERT_TRUE(game->property("WM_STATE").contains("Iconic"));
+    }
     QElapsedTimer clock;
     clock.start();
     GameWindow second(desktop, QStringLiteral(PLINDOR_EXE));
@@ -128,9 +207,15 @@ TEST_F(Playing, TheWindowShowsAPresetAndASecondCopyEndsWithoutOne) {
     EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_FALSE(second.mapped());
     EXPECT_EQ(second.process().exitCode(), 0);
+    if (managed) {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 3000 && !game->property("WM_STATE").contains("Normal")) QThread::msleep(50);
+        EXPECT_TRUE(game->property("WM_STATE").contains("Normal")) << "the first copy's window is restored";
+    }
 }
 
-TEST_F(Playing, AWholeGameToTheWinThenNewGames) {
+TEST_P(Playing, AWholeGameToTheWinThenNewGames) {
     const int first = presetShown(numberedBoard(game->clientImage()));
     ASSERT_GE(first, 0);
     playToTheWin();
@@ -147,15 +232,61 @@ TEST_F(Playing, AWholeGameToTheWinThenNewGames) {
     game->keys("alt+p o");
     EXPECT_FALSE(game->windowAppears("Open", 800));
     game->keys("Escape");
+    // Super Hard leaves the window where the player moved it; Normal
+    // centres it again.
+    game->moveTo(30, 40);
     game->keys("alt+w s");  // New game > Super Hard
     EXPECT_TRUE(boardBecomes(*game, withGap(superHardLayout))) << "the fixed Super Hard layout";
+    EXPECT_EQ(game->frame().topLeft(), QPoint(30, 40));
     game->keys("alt+w n");  // New game > Normal, still open in a Super Hard game
     EXPECT_TRUE(boardBecomes(*game, withGap(presetLayouts[std::size_t((first + 1) % presetCount)])))
         << "the preset after the first";
+    EXPECT_TRUE(becomesCentred(*game)) << offCentre(*game) << " pixels off the centre";
     EXPECT_EQ(game->caption(), "Plindor") << "music stays off after a win";
 }
 
-TEST_F(Playing, TheGameEndsAtOnceOnSigtermWhileTheVictoryTunePlays) {
+TEST_P(Playing, TheWindowIsCentredAndStaysWhereThePlayerPutsIt) {
+    EXPECT_TRUE(becomesCentred(*game)) << "frame and all: " << offCentre(*game) << " pixels off the centre";
+    if (desktop.managed()) EXPECT_GT(game->outer().height(), game->frame().height()) << "a title bar";
+    const QPoint put(60, 80);
+    game->moveTo(put.x(), put.y());
+    ASSERT_EQ(game->frame().topLeft(), put);
+
+    // Several marquee ticks.
+    const QString before = game->caption();
+    QThread::msleep(1300);
+    EXPECT_NE(game->caption(), before) << "the marquee runs";
+    EXPECT_EQ(game->frame().topLeft(), put) << "after marquee ticks";
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps{
+        {"Sound off", [&] { game->keys("alt+b f"); }},
+        {"Sound on", [&] { game->keys("alt+b n"); }},
+        {"the preview shown and hidden", [&] { game->keys("alt+h l"); QThread::msleep(300); game->clickClient(100, 100); }},
+        {"the About box", [&] {
+             game->keys("alt+h a");
+             ASSERT_TRUE(game->windowAppears("Plindor - Version 3.0"));
+             desktop.run("xdotool", {"key", "Return"});
+             ASSERT_TRUE(game->windowGone("Plindor - Version 3.0"));
+         }},
+        {"a cancelled Open", [&] {
+             game->keys("alt+p o");
+             ASSERT_TRUE(game->windowAppears("Open"));
+             desktop.run("xdotool", {"key", "Escape"});
+             ASSERT_TRUE(game->windowGone("Open"));
+         }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        QThread::msleep(400);
+        EXPECT_EQ(game->frame().topLeft(), put) << "after " << step.what;
+    }
+}
+
+TEST_P(Playing, TheGameEndsAtOnceOnSigtermWhileTheVictoryTunePlays) {
     playToTheWin();
     QThread::msleep(500);
     ASSERT_GT(loudnessOfLast(*game, 0.3), 1000);
@@ -168,7 +299,7 @@ TEST_F(Playing, TheGameEndsAtOnceOnSigtermWhileTheVictoryTunePlays) {
     EXPECT_EQ(game->process().exitCode(), 0);
 }
 
-TEST_F(Playing, TheCaptionScrollsTheTitleEvery300Milliseconds) {
+TEST_P(Playing, TheCaptionScrollsTheTitleEvery300Milliseconds) {
     const QStringList frames{"", "      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor",
                              "lindor", "indor", "ndor", "dor", "or", "r"};
     QStringList seen;
@@ -200,7 +331,7 @@ TEST_F(Playing, TheCaptionScrollsTheTitleEvery300Milliseconds) {
     EXPECT_NEAR(double(steps[steps.size() / 2]), 300.0, 40.0);
 }
 
-TEST_F(Playing, APicturePuzzleThroughTheRealDialogAndBack) {
+TEST_P(Playing, APicturePuzzleThroughTheRealDialogAndBack) {
     const QImage rose = picture("resources/Puzzles/Rose Window.bmp");
     game->keys("alt+p o");
     ASSERT_TRUE(game->windowAppears("Open"));
@@ -252,7 +383,7 @@ TEST_F(Playing, APicturePuzzleThroughTheRealDialogAndBack) {
     EXPECT_GE(preset, 0) << "a Normal game of numbered tiles";
 }
 
-TEST_F(Playing, TheAboutBoxAnimatesItsCreditLineAndCloses) {
+TEST_P(Playing, TheAboutBoxAnimatesItsCreditLineAndCloses) {
     game->keys("alt+h a");
     ASSERT_TRUE(game->windowAppears("Plindor - Version 3.0"));
     QThread::msleep(300);
@@ -263,6 +394,53 @@ TEST_F(Playing, TheAboutBoxAnimatesItsCreditLineAndCloses) {
     desktop.run("xdotool", {"key", "Return"});  // OK is the default button
     EXPECT_TRUE(game->windowGone("Plindor - Version 3.0"));
     EXPECT_EQ(game->process().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Playing, ::testing::Values(Desktop::Manager::None, Desktop::Manager::Openbox),
+                         [](const auto& info) {
+                             return info.param == Desktop::Manager::None ? std::string("Bare") : std::string("Openbox");
+                         });
+
+TEST(Wayland, TheWindowAppearsUnderTheDesktopEntrysIdAndTheTitleScrolls) {
+    WaylandDesktop wayland;
+    ASSERT_TRUE(wayland.ready()) << "weston did not start";
+    QTemporaryDir logs;
+    QProcess game;
+    QProcessEnvironment env = wayland.environment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    env.insert("WAYLAND_DEBUG", "client");  // every request the game sends, on stderr
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    game.setProcessEnvironment(env);
+    game.setStandardErrorFile(logs.filePath("requests"));
+    game.start(PLINDOR_EXE, {});
+    ASSERT_TRUE(game.waitForStarted());
+
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<std::array<int, 16>> board;
+    while (clock.elapsed() < 10000 && !(board = boardOnScreen(wayland.screenshot()))) QThread::msleep(200);
+    ASSERT_TRUE(board) << "the board is drawn";
+    EXPECT_GE(presetShown(*board), 0) << "one of the presets";
+    QThread::msleep(1500);  // a few marquee ticks
+    game.terminate();
+    ASSERT_TRUE(game.waitForFinished(3000));
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game.exitCode(), 0);
+
+    QFile log(logs.filePath("requests"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString requests = QString::fromUtf8(log.readAll());
+    const QString desktopId = QStringLiteral("org.plindor.Plindor");
+    EXPECT_TRUE(requests.contains(QStringLiteral("set_app_id(\"%1\")").arg(desktopId))) << "the app id is the entry's id";
+    QStringList titles;
+    const QRegularExpression setTitle(QStringLiteral("set_title\\(\"([^\"]*)\"\\)"));
+    for (auto it = setTitle.globalMatch(requests); it.hasNext();) titles << it.next().captured(1);
+    // The marquee's frames, one after another.
+    const QStringList frames{"      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor", "lindor"};
+    qsizetype from = titles.indexOf(frames[0]);
+    ASSERT_GE(from, 0) << titles.join('|').toStdString();
+    for (qsizetype i = 1; i < 5 && from + i < titles.size(); ++i) EXPECT_EQ(titles[from + i], frames[i]);
+    EXPECT_GE(titles.size() - from, 5) << "titles change with the marquee";
 }
 
 TEST(Scaled, OnAScreenOfScaleTwoEveryPixelIsASharpSquare) {

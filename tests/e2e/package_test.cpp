@@ -77,7 +77,7 @@ TEST(Installed, TheDebianPackageNamesItsDependenciesAndStarts) {
     const QString deb = work.filePath(debs.first());
 
     const QString depends = runIn({"dpkg-deb", "-f", deb, "Depends"});
-    for (const char* needed : {"libqt6widgets6", "libqt6gui6", "libsdl2-mixer-2.0-0", "libfluidsynth3", "timgm6mb-soundfont"})
+    for (const char* needed : {"libqt6widgets6", "libqt6gui6", "libsdl2-mixer-2.0-0", "libfluidsynth3", "timgm6mb-soundfont", "qt6-wayland"})
         EXPECT_TRUE(depends.contains(needed)) << needed << " in " << depends.toStdString();
 
     QTemporaryDir root;
