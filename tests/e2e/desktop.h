@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace plindor::e2e {
@@ -38,6 +39,8 @@ private:
     Manager manager_;
     bool ready_ = false;
 };
+
+inline void PrintTo(Desktop::Manager m, std::ostream* os) { *os << (m == Desktop::Manager::None ? "bare" : "openbox"); }
 
 // A headless Wayland compositor (weston, drawing with pixman), with a
 // screenshooter for its output.
