@@ -11,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "qt/qt_world.h"
 #include "support/headless.h"
 #include "support/modal.h"
+#include "support/picture_fixtures.h"
 
 namespace plindor {
 namespace {
@@ -43,6 +46,28 @@ QByteArray fileBytes(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+QByteArray asBytes(const test::Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
+
+// A progressive JPEG whose last scan is repeated until it has `scans`: each
+// costs the decoder a pass over the picture.
+QByteArray scanBomb(int side, int scans) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    const qsizetype last = bytes.lastIndexOf("\xff\xda");
+    const QByteArray scan = bytes.mid(last, bytes.size() - 2 - last);
+    int have = int(bytes.count("\xff\xda"));
+    QByteArray bomb = bytes.left(bytes.size() - 2);
+    bomb.reserve(bomb.size() + scan.size() * (scans - have) + 2);
+    for (; have < scans; ++have) bomb += scan;
+    return bomb + "\xff\xd9";
 }
 
 class PictureFiles : public ::testing::Test {
@@ -82,8 +107,6 @@ TEST_F(PictureFiles, BadFilesAreRefusedQuicklyAndQuietly) {
     for (int at : {18, 22}) {
         hugeBmp[at] = char(0xa0); hugeBmp[at + 1] = char(0x86); hugeBmp[at + 2] = 0x01; hugeBmp[at + 3] = 0;
     }
-    QByteArray hugeGif = gif;  // a logical screen of 65535 × 65535
-    hugeGif[6] = hugeGif[7] = hugeGif[8] = hugeGif[9] = char(0xff);
     QImage png(200, 200, QImage::Format_RGB32);
     png.fill(Qt::red);
     QDir(dir.path()).mkdir("folder.jpg");
@@ -98,7 +121,11 @@ TEST_F(PictureFiles, BadFilesAreRefusedQuicklyAndQuietly) {
         {"a GIF cut short", write("short.gif", gif.left(gif.size() - 40))},
         {"a BMP without its last rows", write("short.bmp", bmp.left(bmp.size() - 1000))},
         {"a BMP header claiming an enormous picture", write("huge.bmp", hugeBmp)},
-        {"a GIF claiming an enormous screen", write("huge.gif", hugeGif)},
+        {"a scan bomb: a progressive JPEG of 1024 × 1024 with 10,000 scans", write("bomb.jpg", scanBomb(1024, 10000))},
+        {"a JPEG cut short with an end marker put back", write("mended.jpg", jpeg.left(jpeg.size() * 2 / 3) + "\xff\xd9")},
+        {"an RLE8 BMP without its pixels", write("rle.bmp", asBytes(test::cut(test::Rle8{}.build(), 14 + 40 + 1024)))},
+        {"an OS/2 BMP cut short", write("os2.bmp", asBytes(test::cut(test::bmpOs2(200, 200), 20000)))},
+        {"a GIF with too little coded data", write("lzw.gif", asBytes(test::gif(200, 200, 30000)))},
         {"a PNG, which is no puzzle format", write("picture.jpg", encoded(png, "PNG"))},
         {"a folder", dir.filePath("folder.jpg")},
         {"a missing file", dir.filePath("missing.bmp")},
@@ -110,6 +137,85 @@ TEST_F(PictureFiles, BadFilesAreRefusedQuicklyAndQuietly) {
         EXPECT_THROW(world.loadPicture(c.path.toStdString()), WorldError) << c.what;
         EXPECT_LT(clock.elapsed(), 1000) << c.what;
     }
+}
+
+TEST_F(PictureFiles, EveryPixelComesFromTheFile) {
+    const Picture rle = world.loadPicture(write("rle.bmp", asBytes(test::Rle8{}.build())).toStdString());
+    const Picture os2 = world.loadPicture(write("os2.bmp", asBytes(test::bmpOs2(200, 200))).toStdString());
+    const Picture gif = world.loadPicture(write("white.gif", asBytes(test::gif(200, 200, 200 * 200))).toStdString());
+    ASSERT_EQ(rle.width(), 200);
+    ASSERT_EQ(os2.width(), 200);
+    ASSERT_EQ(gif.width(), 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int grey = (199 - y) % 256;  // rows are stored bottom up
+            ASSERT_EQ(rle.image().pixel(x, y) & 0xffffff, Rgb(rgb(grey, grey, grey))) << x << "," << y;
+            ASSERT_EQ(os2.image().pixel(x, y) & 0xffffff, Rgb(rgb(x, y, 128))) << x << "," << y;
+            ASSERT_EQ(gif.image().pixel(x, y) & 0xffffff, 0xffffffu) << x << "," << y;
+        }
+}
+
+TEST_F(PictureFiles, ATopDownBmpPlaysAsItLooks) {
+    // Qt writes its BMPs bottom up; the same rows top down, with the height negated.
+    QImage pattern(200, 200, QImage::Format_RGB888);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) pattern.setPixel(x, y, qRgb(x, y, (x * y) % 256));
+    const QByteArray bottomUp = encoded(pattern, "BMP");
+    const int offset = int(std::uint8_t(bottomUp[10])) | int(std::uint8_t(bottomUp[11])) << 8;
+    const int stride = 600;
+    QByteArray topDown = bottomUp.left(offset);
+    for (int row = 199; row >= 0; --row) topDown += bottomUp.mid(offset + row * stride, stride);
+    const std::int32_t height = -200;
+    std::memcpy(topDown.data() + 22, &height, 4);
+
+    const Picture p = world.loadPicture(write("topdown.bmp", topDown).toStdString());
+    ASSERT_EQ(p.width(), 200);
+    ASSERT_EQ(p.height(), 200);
+    EXPECT_EQ(asQImage(p.image()).copy(), pattern.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(PictureFiles, PicturesTooLargeToPlayAreKnownByTheirSizeAlone) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int width, height;
+    } cases[] = {
+        {"a camera's JPEG", asBytes(test::jpegSkeleton(6000, 4000, 1)), 6000, 4000},
+        {"a banner GIF", asBytes(test::gif(9000, 120, 9000L * 120)), 9000, 120},
+        {"a phone's photo, decodable but too large", encoded(QImage(2016, 1512, QImage::Format_RGB32), "JPEG"), 2016, 1512},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const Picture p = world.loadPicture(write("large", c.bytes).toStdString());
+        EXPECT_LT(clock.elapsed(), 1000) << c.what << ": not decoded";
+        EXPECT_EQ(p.width(), c.width) << c.what;
+        EXPECT_EQ(p.height(), c.height) << c.what;
+        EXPECT_TRUE(p.image().isNull()) << c.what;
+    }
+}
+
+// A device that never ends, like some files whose size reads as 0.
+class Endless : public QIODevice {
+public:
+    Endless() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        std::memset(data, 'x', std::size_t(max));
+        return max;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+TEST(ReadAtMost, StopsOneByteAfterTheCapWhateverTheSizeClaims) {
+    Endless endless;
+    EXPECT_EQ(readAtMost(endless, 100000).size(), 100001);
+    QBuffer small;
+    small.setData(QByteArray(10, 'y'));
+    small.open(QIODevice::ReadOnly);
+    EXPECT_EQ(readAtMost(small, 100000), QByteArray(10, 'y'));
 }
 
 using test::whenModal;

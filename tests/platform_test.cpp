@@ -112,5 +112,23 @@ TEST_F(NativePath, FindsFilesWhateverTheLetterCase) {
     for (const auto& c : cases) EXPECT_EQ(nativePath(c.asked), c.found) << c.asked;
 }
 
+TEST_F(NativePath, KeepsABackslashInTheFoldersItIsAppendedTo) {
+    // The game installed in a folder whose name holds a backslash.
+    const std::filesystem::path install = root / "Games\\Plindor";
+    std::filesystem::create_directories(install / "BGSound");
+    std::filesystem::create_directories(install / "Puzzles");
+    std::ofstream(install / "BGSound" / "bgs03.mid") << "x";
+    const std::string i = install.string();
+    const struct {
+        std::string asked, found;
+    } cases[] = {
+        {i + "\\BGSound\\bgs03.mid", i + "/BGSound/bgs03.mid"},
+        {i + "\\bgsound\\BGS03.MID", i + "/BGSound/bgs03.mid"},
+        {i + "\\Puzzles", i + "/Puzzles"},
+        {i + "\\bgsound\\nothere.mid", i + "/BGSound/nothere.mid"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nativePath(c.asked), c.found) << c.asked;
+}
+
 }  // namespace
 }  // namespace plindor

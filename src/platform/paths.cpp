@@ -19,14 +19,26 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string nativePath(std::string_view windowsPath) {
-    std::string path(windowsPath);
+    // The longest start of the name that is a folder here as written (the
+    // game's own folder, say, whose name may hold a backslash) stays as it
+    // is; only what follows is a Windows name.
+    std::size_t kept = 0;
+    std::error_code ec;
+    if (fs::exists(fs::path(windowsPath), ec)) return std::string(windowsPath);
+    for (std::size_t i = windowsPath.size(); i-- > 1;) {
+        if ((windowsPath[i] == '/' || windowsPath[i] == '\\') && fs::is_directory(fs::path(windowsPath.substr(0, i)), ec)) {
+            kept = i;
+            break;
+        }
+    }
+    std::string path(windowsPath.substr(kept));
     std::replace(path.begin(), path.end(), '\\', '/');
 
-    fs::path resolved;
+    fs::path resolved(windowsPath.substr(0, kept));
+    const fs::path rest = kept > 0 ? fs::path(path).relative_path() : fs::path(path);
     bool found = true;  // whether `resolved` still names something on disk
-    for (const fs::path& part : fs::path(path)) {
+    for (const fs::path& part : rest) {
         fs::path next = resolved / part;
-        std::error_code ec;
         if (found && !part.has_root_path() && part != "." && part != ".." &&
             !fs::exists(next, ec)) {
             found = false;

@@ -24,12 +24,19 @@ void Image::blit(const Image& src, int sx, int sy, int w, int h, int dx, int dy)
     }
 }
 
-Picture Picture::fromImage(Image image) {
+Picture Picture::make(Image image, int width, int height) {
     static std::atomic<std::uint64_t> lastHandle{0};
     Picture p;
-    p.obj_ = std::make_shared<const Object>(Object{++lastHandle, std::move(image)});
+    p.obj_ = std::make_shared<const Object>(Object{++lastHandle, std::move(image), width, height});
     return p;
 }
+
+Picture Picture::fromImage(Image image) {
+    const int w = image.width(), h = image.height();
+    return make(std::move(image), w, h);
+}
+
+Picture Picture::unread(int width, int height) { return make(Image(), std::max(width, 0), std::max(height, 0)); }
 
 const Image& Picture::image() const {
     static const Image none;

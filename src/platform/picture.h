@@ -49,19 +49,25 @@ class Picture {
 public:
     Picture() = default;  // the empty picture, handle 0
     static Picture fromImage(Image image);
+    // A picture whose pixels were never read, of its file's size: pictures
+    // too large for any use in the game are known by their size alone. It
+    // shows nothing (its image is null).
+    static Picture unread(int width, int height);
 
     std::uint64_t handle() const { return obj_ ? obj_->handle : 0; }
     bool isEmpty() const { return !obj_; }
-    int width() const { return obj_ ? obj_->image.width() : 0; }
-    int height() const { return obj_ ? obj_->image.height() : 0; }
-    // The pixels; an empty picture has a null image.
+    int width() const { return obj_ ? obj_->width : 0; }
+    int height() const { return obj_ ? obj_->height : 0; }
+    // The pixels; an empty or unread picture has a null image.
     const Image& image() const;
 
 private:
     struct Object {
         std::uint64_t handle;
         Image image;
+        int width, height;
     };
+    static Picture make(Image image, int width, int height);
     std::shared_ptr<const Object> obj_;
 };
 

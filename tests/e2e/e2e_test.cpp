@@ -247,7 +247,9 @@ TEST_P(Playing, AWholeGameToTheWinThenNewGames) {
 
 TEST_P(Playing, TheWindowIsCentredAndStaysWhereThePlayerPutsIt) {
     EXPECT_TRUE(becomesCentred(*game)) << "frame and all: " << offCentre(*game) << " pixels off the centre";
-    if (desktop.managed()) EXPECT_GT(game->outer().height(), game->frame().height()) << "a title bar";
+    if (desktop.managed()) {
+        EXPECT_GT(game->outer().height(), game->frame().height()) << "a title bar";
+    }
     const QPoint put(60, 80);
     game->moveTo(put.x(), put.y());
     ASSERT_EQ(game->frame().topLeft(), put);

@@ -1,0 +1,141 @@
+// The walk through a picture file before any decoder sees it: the kind, the
+// size, and whether every pixel the file declares is there.
+#include <gtest/gtest.h>
+
+#include "platform/picture_file.h"
+#include "support/picture_fixtures.h"
+
+namespace plindor {
+namespace {
+
+using test::Bytes;
+using test::cut;
+
+struct Case {
+    const char* what;
+    Bytes bytes;
+    PictureFormat format;  // None: refused
+    int width = 0, height = 0;
+};
+
+void expectAll(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        const PictureFile f = inspectPicture(c.bytes);
+        EXPECT_EQ(f.format, c.format) << c.what;
+        if (c.format != PictureFormat::None) {
+            EXPECT_EQ(f.width, c.width) << c.what;
+            EXPECT_EQ(f.height, c.height) << c.what;
+        }
+    }
+}
+
+TEST(PictureFile, RunLengthEncodedBmpsMustWriteEveryPixel) {
+    const Bytes whole = test::Rle8{}.build();
+    test::Rle8 shortRow, delta, noEndOfPicture, noEnds;
+    shortRow.shortRow = 17;
+    delta.delta = true;
+    noEndOfPicture.endOfPicture = false;
+    noEnds.endOfLines = false;  // rows run straight on
+    noEnds.endOfPicture = false;
+    std::vector<Case> cases{
+        {"whole", whole, PictureFormat::Bmp, 200, 200},
+        {"without its end marker", noEndOfPicture.build(), PictureFormat::Bmp, 200, 200},
+        {"pixel data missing", cut(whole, 14 + 40 + 1024), PictureFormat::None},
+        {"cut in the middle", cut(whole, whole.size() / 2), PictureFormat::None},
+        {"a row ended early", shortRow.build(), PictureFormat::None},
+        {"a delta skipping a pixel", delta.build(), PictureFormat::None},
+        {"rows without their end-of-line markers", noEnds.build(), PictureFormat::None},
+    };
+    expectAll(cases);
+}
+
+TEST(PictureFile, EveryBmpHeaderIsCheckedForItsRows) {
+    const Bytes os2 = test::bmpOs2(200, 200);
+    Bytes topDown = os2;  // the same rows in a Windows header with a negative height
+    {
+        Bytes b = test::bmpFileHeader(14 + 40);
+        test::put32(b, 40);
+        test::put32(b, 200);
+        test::put32(b, std::uint32_t(-200));
+        test::put16(b, 1);
+        test::put16(b, 24);
+        for (int i = 0; i < 6; ++i) test::put32(b, 0);
+        b.insert(b.end(), os2.begin() + 26, os2.end());
+        topDown = b;
+    }
+    Bytes noPalette = test::Rle8{}.build();
+    noPalette[10] = 14 + 40;  // the pixels said to start right after the header
+    noPalette[11] = 0;
+    std::vector<Case> cases{
+        {"an OS/2 header", os2, PictureFormat::Bmp, 200, 200},
+        {"an OS/2 header, cut short", cut(os2, os2.size() - 1), PictureFormat::None},
+        {"an OS/2 header, no rows", cut(os2, 26), PictureFormat::None},
+        {"top-down rows", topDown, PictureFormat::Bmp, 200, 200},
+        {"top-down rows, cut short", cut(topDown, topDown.size() - 600), PictureFormat::None},
+        {"no room for its palette", noPalette, PictureFormat::None},
+        {"only the file header", cut(os2, 14), PictureFormat::None},
+    };
+    expectAll(cases);
+}
+
+TEST(PictureFile, JpegsAreWalkedSegmentBySegment) {
+    const Bytes plain = test::jpegSkeleton(200, 200, 3);
+    // A photo cut short whose first segment holds a whole thumbnail: the
+    // thumbnail's markers are not the photo's.
+    Bytes withThumbnail{0xff, 0xd8, 0xff, 0xe1};
+    const Bytes thumbnail = test::jpegSkeleton(20, 20, 1);
+    test::putBe16(withThumbnail, unsigned(thumbnail.size() + 2));
+    withThumbnail.insert(withThumbnail.end(), thumbnail.begin(), thumbnail.end());
+    withThumbnail.insert(withThumbnail.end(), plain.begin() + 2, plain.end() - 6);  // no last scan, no end
+    Bytes stuffed = plain;  // coded data with a stuffed 0xff and a restart marker
+    stuffed.insert(stuffed.end() - 2, {0xff, 0x00, 0x11, 0xff, 0xd3, 0x22});
+    std::vector<Case> cases{
+        {"whole", plain, PictureFormat::Jpeg, 200, 200},
+        {"stuffed bytes and restart markers", stuffed, PictureFormat::Jpeg, 200, 200},
+        {"as wide as a camera's", test::jpegSkeleton(6000, 4000, 1), PictureFormat::Jpeg, 6000, 4000},
+        {"without its end marker", cut(plain, plain.size() - 2), PictureFormat::None},
+        {"cut inside a segment", cut(plain, 10), PictureFormat::None},
+        {"cut short, with a whole thumbnail", withThumbnail, PictureFormat::None},
+        {"no frame header", Bytes{0xff, 0xd8, 0xff, 0xd9}, PictureFormat::None},
+        {"a height left to a later marker", test::jpegSkeleton(200, 0, 1), PictureFormat::None},
+        {"the most scans allowed", test::jpegSkeleton(200, 200, maxJpegScans), PictureFormat::Jpeg, 200, 200},
+        {"one scan more", test::jpegSkeleton(200, 200, maxJpegScans + 1), PictureFormat::None},
+        {"ten thousand scans", test::jpegSkeleton(4096, 4096, 10000), PictureFormat::None},
+    };
+    expectAll(cases);
+}
+
+TEST(PictureFile, GifsMustCodeEveryPixelOfTheirPicture) {
+    const Bytes whole = test::gif(200, 200, 200 * 200);
+    Bytes atSemicolon = cut(whole, whole.size() / 2);  // cut where the coded data holds a ';'
+    atSemicolon.back() = 0x3b;
+    Bytes padded = cut(whole, whole.size() / 2);
+    padded.resize(whole.size(), 0);
+    Bytes noScreen = whole;  // no logical screen size: the picture's own
+    noScreen[6] = noScreen[7] = noScreen[8] = noScreen[9] = 0;
+    std::vector<Case> cases{
+        {"whole", whole, PictureFormat::Gif, 200, 200},
+        {"zeros after its end", [&] { Bytes b = whole; b.resize(b.size() + 100, 0); return b; }(), PictureFormat::Gif, 200, 200},
+        {"no screen size", noScreen, PictureFormat::Gif, 200, 200},
+        {"a banner", test::gif(9000, 120, 9000L * 120), PictureFormat::Gif, 9000, 120},
+        {"too little coded data", test::gif(200, 200, 200 * 200 - 1), PictureFormat::None},
+        {"one pixel of data", test::gif(200, 200, 1), PictureFormat::None},
+        {"cut at a ';'", atSemicolon, PictureFormat::None},
+        {"cut and padded with zeros", padded, PictureFormat::None},
+        {"no trailer", cut(whole, whole.size() - 1), PictureFormat::None},
+    };
+    expectAll(cases);
+}
+
+TEST(PictureFile, OtherBytesAreNoPicture) {
+    std::vector<Case> cases{
+        {"nothing", {}, PictureFormat::None},
+        {"text", Bytes{'B', 'M', 'P', '?'}, PictureFormat::None},
+        {"a PNG signature", Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, PictureFormat::None},
+        {"a GIF signature alone", Bytes{'G', 'I', 'F', '8', '9', 'a'}, PictureFormat::None},
+    };
+    expectAll(cases);
+}
+
+}  // namespace
+}  // namespace plindor
