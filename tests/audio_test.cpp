@@ -80,9 +80,9 @@ TEST(NoAudioDevice, EverythingIsQuietlyRefused) {
     {
         SdlAudio audio;
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(audio.play(test::HeadlessWorld::waveFile(61)));
-        audio.stop();
         EXPECT_FALSE(audio.isOpen());
+        EXPECT_FALSE(audio.play(test::HeadlessWorld::waveFile(61))) << "once the device is known to be missing";
+        audio.stop();
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     }
     unsetenv("SDL_AUDIODRIVER");

@@ -57,6 +57,30 @@ TEST(MidiFile, TellsWholeFilesFromDamagedOnes) {
     for (const auto& c : cases) EXPECT_EQ(readMidiFile(c.bytes).has_value(), c.playable) << c.what;
 }
 
+// Files that would keep the synthesiser busy for as long as they play: too
+// many events at one moment, within a second or in all, or a flood of
+// system-exclusive messages. Music well inside each bound still plays.
+TEST(MidiFile, RefusesFilesThatAskMoreWorkThanMusicDoes) {
+    const Bytes noteOn{0x90, 60, 100}, volume{0xb0, 7, 100}, gmReset{0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7};
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool playable;
+    } cases[] = {
+        {"a million notes at the first tick", test::repeatedMessage(1000000, 0, noteOn), false},
+        {"as many at one moment as may be", test::repeatedMessage(maxMidiEventsAtOnce, 0, noteOn), true},
+        {"one more than that", test::repeatedMessage(maxMidiEventsAtOnce + 1, 0, noteOn), false},
+        // one every tick: about 1900 a second
+        {"a controller sweep of a tick a step", test::repeatedMessage(20000, 1, volume), true},
+        {"two notes every tick: more than a second may hold", test::repeatedMessage(8000, 1, noteOn, 2), false},
+        {"more events than any tune has", test::repeatedMessage(maxMidiEvents + 1, 4, volume), false},
+        {"as many resets as may be", test::repeatedMessage(std::size_t(maxSystemExclusive), 20, gmReset), true},
+        {"one more reset", test::repeatedMessage(std::size_t(maxSystemExclusive) + 1, 20, gmReset), false},
+        {"200,000 system-exclusive messages", test::repeatedMessage(200000, 20, gmReset), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readMidiFile(c.bytes).has_value(), c.playable) << c.what;
+}
+
 TEST(MidiFile, KnowsHowLongItPlays) {
     const auto info = readMidiFile(test::oneNoteTune(4, 250000));  // four quarters at 240 a minute
     ASSERT_TRUE(info);

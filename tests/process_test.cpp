@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include "support/midi_fixtures.h"
+
 namespace {
 
 // Whether a copy of the game already runs for this user: it holds the name
@@ -202,6 +204,40 @@ TEST_F(GameProcess, RunsWithoutItsFoldersAndWithDamagedTunes) {
         EXPECT_EQ(g.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(g.process.exitCode(), 0);
     }
+}
+
+// The processor time the process has used so far, in seconds.
+double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // utime and stime are the 12th and 13th fields after the name's ")".
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Tunes built to stall a synthesiser (a million notes at the first tick,
+// a flood of system-exclusive messages) cost the game next to nothing.
+TEST_F(GameProcess, TunesBuiltToStallTheSynthesiserAreNotPlayed) {
+    Install flooded;
+    const auto noteFlood = plindor::test::repeatedMessage(1000000, 0, {0x90, 60, 100});
+    const auto resetFlood = plindor::test::repeatedMessage(200000, 20, {0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7});
+    for (int n = 1; n <= 9; ++n) {
+        const auto& tune = n % 2 ? noteFlood : resetFlood;
+        flooded.put(QStringLiteral("BGSound/bgs0%1.mid").arg(n),
+                    QByteArray(reinterpret_cast<const char*>(tune.data()), qsizetype(tune.size())));
+    }
+    Game g(flooded.exe());
+    ASSERT_TRUE(g.runsFor(1000));
+    const double before = cpuSeconds(g.process.processId());
+    ASSERT_TRUE(g.runsFor(3000));
+    const double used = cpuSeconds(g.process.processId()) - before;
+    RecordProperty("cpu_percent", int(used / 3 * 100));
+    // Played, either tune keeps a core busy from start to end.
+    EXPECT_LT(used / 3, 0.5) << "share of a core";
+    g.signal(SIGTERM);
+    ASSERT_TRUE(g.process.waitForFinished(3000));
+    EXPECT_EQ(g.process.exitCode(), 0);
 }
 
 }  // namespace

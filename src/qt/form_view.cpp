@@ -46,15 +46,18 @@ int shiftCode(Qt::KeyboardModifiers m) {
 
 // Qt on X11 puts the application's name into the title of a window whose
 // title is empty. The game's caption is really empty at times, so on X11
-// the window's name properties are written directly then.
-void clearX11Title(QWidget* window) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
-        !window->testAttribute(Qt::WA_WState_Created))
-        return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+// the window's name properties are written directly then. The server is
+// held for the two writes, Qt's and this one, so that neither the window
+// manager nor anyone else ever reads the name in between.
+void setEmptyTitle(QWidget* window) {
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return;
-    const auto id = xcb_window_t(window->winId());
+    if (!connection || !window->testAttribute(Qt::WA_WState_Created)) {
+        window->setWindowTitle(QString());
+        return;
+    }
     auto atom = [connection](const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
@@ -62,11 +65,16 @@ void clearX11Title(QWidget* window) {
         free(reply);
         return a;
     };
-    const xcb_atom_t utf8 = atom("UTF8_STRING");
-    for (const char* property : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(property), utf8, 8, 0, "");
+    static const xcb_atom_t utf8 = atom("UTF8_STRING");
+    static const xcb_atom_t names[] = {atom("_NET_WM_NAME"), atom("_NET_WM_ICON_NAME")};
+    const auto id = xcb_window_t(window->winId());
+    xcb_grab_server(connection);
+    window->setWindowTitle(QString());
+    for (const xcb_atom_t property : names)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, property, utf8, 8, 0, "");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_ungrab_server(connection);
     xcb_flush(connection);
 }
 
@@ -166,8 +174,8 @@ void Form15View::showCaption() {
     // title, and there is no way round it; one space looks empty.
     if (caption.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         caption = QStringLiteral(" ");
-    if (caption != windowTitle() || caption.isEmpty()) setWindowTitle(caption);
-    if (caption.isEmpty()) clearX11Title(this);
+    if (caption.isEmpty()) setEmptyTitle(this);
+    else if (caption != windowTitle()) setWindowTitle(caption);
 }
 
 void Form15View::showPosition() {

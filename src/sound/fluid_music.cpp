@@ -14,6 +14,7 @@ namespace plindor {
 struct FluidMusic::Api {
 #define PLINDOR_FLUID_FUNCTION(name) decltype(&::name) name = nullptr
     PLINDOR_FLUID_FUNCTION(fluid_set_log_function);
+    PLINDOR_FLUID_FUNCTION(fluid_audio_driver_register);
     PLINDOR_FLUID_FUNCTION(new_fluid_settings);
     PLINDOR_FLUID_FUNCTION(delete_fluid_settings);
     PLINDOR_FLUID_FUNCTION(fluid_settings_setnum);
@@ -43,6 +44,7 @@ struct FluidMusic::Api {
         };
 #define PLINDOR_FIND(name) find(name, #name)
         PLINDOR_FIND(fluid_set_log_function);
+        PLINDOR_FIND(fluid_audio_driver_register);
         PLINDOR_FIND(new_fluid_settings);
         PLINDOR_FIND(delete_fluid_settings);
         PLINDOR_FIND(fluid_settings_setnum);
@@ -72,7 +74,7 @@ FluidMusic::FluidMusic(SdlAudio& audio, std::string soundfont)
 }
 
 FluidMusic::~FluidMusic() {
-    audio_.close();  // no more rendering from here on
+    audio_.detachMusic();  // no more rendering from here on
     if (preparing_.joinable()) preparing_.join();
     std::lock_guard lock(mutex_);
     if (player_) api_->delete_fluid_player(player_);
@@ -97,6 +99,12 @@ void FluidMusic::prepareSynth() {
     if (ok) {
         // The game says nothing about its music; neither does the synthesiser.
         for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) api_->fluid_set_log_function(level, nullptr, nullptr);
+        // The synthesiser renders into the game's own device and needs none of
+        // its audio drivers; left registered, each would look for its sound
+        // system while the settings are made, SDL's among them, which waits
+        // for as long as the game's device takes to open.
+        const char* noDrivers[] = {nullptr};
+        api_->fluid_audio_driver_register(noDrivers);
         settings = api_->new_fluid_settings();
         ok = settings != nullptr;
     }

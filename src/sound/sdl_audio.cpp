@@ -1,11 +1,18 @@
 #include "sound/sdl_audio.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "sound/sdl_library.h"
 
 namespace plindor {
 
 namespace {
 constexpr int effectChannel = 0;
+using Clock = std::chrono::steady_clock;
 
 // The length of the RIFF image at the start of `wave`, by its own header;
 // 0 when it is no RIFF WAVE image or claims more bytes than there are. Bytes
@@ -21,132 +28,264 @@ std::size_t riffLength(std::span<const std::uint8_t> wave) {
 }
 }  // namespace
 
-SdlAudio::~SdlAudio() {
-    std::unique_lock lock(mutex_);
-    quit_ = true;
-    wake_.notify_all();
-    lock.unlock();
-    if (thread_.joinable()) thread_.join();
-    lock.lock();
-    closeLocked();
-    if (library_ == Library::Ready) sdl_.SDL_Quit();  // frees what SDL keeps, its hints among it
+// The requests the window hands to the device's thread, and what that
+// thread tells back. `mutex` is never held while SDL is called, so the
+// window never waits on the device; the device's thread lives on its own
+// copy of this, so that it may outlive the game when an open never returns.
+struct SdlAudio::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    enum class Library { NotLoaded, Loading, Ready, Missing } library = Library::NotLoaded;
+    bool open = false;
+    bool failed = false;    // the device could not be opened; not tried again
+    bool opening = false;   // the device's thread is inside SDL's open
+    bool quit = false;
+    bool finished = false;  // the device's thread has closed everything
+    bool openWanted = false;
+    std::vector<std::uint8_t> wave;  // the effect to start
+    bool waveWaiting = false;
+    bool waveStarting = false;       // taken by the device's thread, not yet started
+    unsigned stopsAsked = 0, stopsDone = 0;
+    unsigned stopsBeforeStart = 0;   // the stops asked for before the starting effect
+    Clock::time_point closeAt;
+    // Set on the device's thread when an effect starts, cleared by SDL_mixer
+    // when it ends or is halted.
+    std::atomic<bool> sounding{false};
+
+    // The music, called by SDL's audio thread under renderMutex.
+    std::mutex renderMutex;
+    std::function<void(std::int16_t*, int)> music;
+    std::function<bool()> musicActive;
+
+    // The device's thread's own.
+    SdlLibrary sdl;
+    Mix_Chunk* chunk = nullptr;  // the effect that plays or played last
+
+    // Whether an effect waits, starts or sounds that no stop() has silenced.
+    bool effectBusy() const {
+        return waveWaiting || (waveStarting && stopsAsked == stopsBeforeStart) ||
+               (sounding && stopsAsked == stopsDone);
+    }
+    bool musicPlays() {
+        std::lock_guard lock(renderMutex);
+        return musicActive && musicActive();
+    }
+    void run();
+    void openDevice();
+    void closeDevice();
+    void startEffect(std::span<const std::uint8_t> wave);
+};
+
+namespace {
+// SDL_mixer reports an ended channel without saying whose device it was;
+// only one is ever open.
+std::atomic<SdlAudio::Shared*> openDevice{nullptr};
+
+void effectEnded(int channel) {
+    if (channel != effectChannel) return;
+    if (auto* s = openDevice.load()) s->sounding = false;
 }
 
-void SdlAudio::startThreadLocked() {
-    if (library_ != Library::NotLoaded) return;
-    library_ = Library::Loading;
-    thread_ = std::thread([this] { keep(); });
+void renderMusic(void* shared, Uint8* stream, int bytes) {
+    auto* s = static_cast<SdlAudio::Shared*>(shared);
+    std::lock_guard lock(s->renderMutex);
+    if (s->music) s->music(reinterpret_cast<std::int16_t*>(stream), bytes / 4);
+    else std::memset(stream, 0, std::size_t(bytes));
+}
+}  // namespace
+
+SdlAudio::SdlAudio() : shared_(std::make_shared<Shared>()) {}
+
+SdlAudio::~SdlAudio() {
+    std::unique_lock lock(shared_->mutex);
+    shared_->quit = true;
+    shared_->wake.notify_all();
+    if (!thread_.joinable()) return;
+    // A device stuck in its open is left to the end of the process rather
+    // than holding the game open.
+    const bool stuck = shared_->opening;
+    lock.unlock();
+    if (stuck) thread_.detach();
+    else thread_.join();
 }
 
 void SdlAudio::openInBackground() {
-    std::lock_guard lock(mutex_);
-    startThreadLocked();
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->library != Shared::Library::NotLoaded) return;
+    shared_->library = Shared::Library::Loading;
+    thread_ = std::thread([shared = shared_] { shared->run(); });
 }
 
-void SdlAudio::keep() {
-    SdlLibrary loaded;
-    const bool ok = loaded.load();
-    std::unique_lock lock(mutex_);
-    sdl_ = loaded;
-    library_ = ok ? Library::Ready : Library::Missing;
-    wake_.notify_all();
-    while (!quit_) {
-        if (musicWaiting_) {
-            musicWaiting_ = false;
-            openLocked(lock);
-            continue;
-        }
-        if (!open_) {
-            wake_.wait(lock, [this] { return quit_ || open_ || musicWaiting_; });
-            continue;
-        }
-        wake_.wait_until(lock, closeAt_, [this] { return quit_ || !open_ || musicWaiting_; });
-        if (quit_ || !open_ || musicWaiting_ || std::chrono::steady_clock::now() < closeAt_) continue;
-        const bool musicPlays = musicActive_ && musicActive_();
-        if (musicPlays || sdl_.Mix_Playing(-1) > 0) closeAt_ = std::chrono::steady_clock::now() + idleClose;
-        else closeLocked();
+void SdlAudio::setMusic(std::function<void(std::int16_t*, int)> render, std::function<bool()> active) {
+    std::lock_guard lock(shared_->renderMutex);
+    shared_->music = std::move(render);
+    shared_->musicActive = std::move(active);
+}
+
+void SdlAudio::detachMusic() {
+    {
+        std::lock_guard lock(shared_->renderMutex);
+        shared_->music = nullptr;
+        shared_->musicActive = nullptr;
     }
-    // SDL keeps data for each thread that calls it; this one is not SDL's own.
-    if (library_ == Library::Ready) sdl_.SDL_TLSCleanup();
-}
-
-bool SdlAudio::openLocked(std::unique_lock<std::mutex>& lock) {
-    startThreadLocked();
-    wake_.wait(lock, [this] { return library_ != Library::Loading; });
-    if (library_ != Library::Ready || failed_) return false;
-    closeAt_ = std::chrono::steady_clock::now() + idleClose;
-    if (open_) return true;
-    // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
-    sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (sdl_.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        failed_ = true;
-        return false;
-    }
-    // No changes allowed: SDL converts to what the hardware wants, and the
-    // music is rendered at exactly sampleRate.
-    if (sdl_.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) != 0) {
-        sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        failed_ = true;
-        return false;
-    }
-    sdl_.Mix_AllocateChannels(1);
-    if (music_) sdl_.Mix_HookMusic(&SdlAudio::renderMusic, this);
-    open_ = true;
-    wake_.notify_all();
-    return true;
-}
-
-void SdlAudio::closeLocked() {
-    if (!open_) return;
-    sdl_.Mix_HookMusic(nullptr, nullptr);
-    sdl_.Mix_HaltChannel(-1);
-    if (chunk_) sdl_.Mix_FreeChunk(chunk_);
-    chunk_ = nullptr;
-    sdl_.Mix_CloseAudio();
-    sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    open_ = false;
-}
-
-void SdlAudio::renderMusic(void* self, Uint8* stream, int bytes) {
-    static_cast<SdlAudio*>(self)->music_(reinterpret_cast<std::int16_t*>(stream), bytes / 4);
+    std::lock_guard lock(shared_->mutex);
+    shared_->closeAt = Clock::now();
+    shared_->wake.notify_all();
 }
 
 void SdlAudio::musicStarting() {
-    std::lock_guard lock(mutex_);
-    closeAt_ = std::chrono::steady_clock::now() + idleClose;
-    // The device opens once the libraries are loaded (openInBackground).
-    if (!open_ && !failed_) musicWaiting_ = true;
-    wake_.notify_all();
-}
-
-void SdlAudio::close() {
-    std::lock_guard lock(mutex_);
-    closeLocked();
+    openInBackground();
+    std::lock_guard lock(shared_->mutex);
+    shared_->closeAt = Clock::now() + idleClose;
+    if (!shared_->open && !shared_->failed) shared_->openWanted = true;
+    shared_->wake.notify_all();
 }
 
 bool SdlAudio::isOpen() {
-    std::unique_lock lock(mutex_);
-    return openLocked(lock);
+    openInBackground();
+    std::unique_lock lock(shared_->mutex);
+    shared_->openWanted = true;
+    shared_->closeAt = Clock::now() + idleClose;
+    shared_->wake.notify_all();
+    shared_->wake.wait(lock, [this] {
+        return shared_->library == Shared::Library::Missing ||
+               (shared_->library == Shared::Library::Ready && !shared_->openWanted && !shared_->opening);
+    });
+    return shared_->open;
 }
 
 bool SdlAudio::play(std::span<const std::uint8_t> wave) {
-    std::unique_lock lock(mutex_);
-    if (!openLocked(lock)) return false;
-    if (sdl_.Mix_Playing(effectChannel)) return false;  // the earlier effect plays on
     const std::size_t length = riffLength(wave);
     if (length == 0) return false;
-    // SDL_mixer decodes the image into a chunk of its own, so the caller's
-    // buffer may change as soon as this returns.
-    Mix_Chunk* chunk = sdl_.Mix_LoadWAV_RW(sdl_.SDL_RWFromConstMem(wave.data(), int(length)), 1);
-    if (!chunk) return false;
-    if (chunk_) sdl_.Mix_FreeChunk(chunk_);
-    chunk_ = chunk;
-    return sdl_.Mix_PlayChannelTimed(effectChannel, chunk_, 0, -1) == effectChannel;
+    openInBackground();
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->library == Shared::Library::Missing || shared_->failed || shared_->quit) return false;
+    if (shared_->effectBusy()) return false;  // the earlier effect plays on
+    // The device's thread keeps its own copy, so the caller's buffer may
+    // change as soon as this returns.
+    shared_->wave.assign(wave.begin(), wave.begin() + std::ptrdiff_t(length));
+    shared_->waveWaiting = true;
+    shared_->closeAt = Clock::now() + idleClose;
+    shared_->wake.notify_all();
+    return true;
 }
 
 void SdlAudio::stop() {
-    std::lock_guard lock(mutex_);
-    if (open_) sdl_.Mix_HaltChannel(effectChannel);
+    std::lock_guard lock(shared_->mutex);
+    shared_->waveWaiting = false;
+    ++shared_->stopsAsked;
+    shared_->wake.notify_all();
+}
+
+void SdlAudio::Shared::run() {
+    SdlLibrary loaded;
+    const bool ok = loaded.load();
+    std::unique_lock lock(mutex);
+    sdl = loaded;
+    library = ok ? Library::Ready : Library::Missing;
+    wake.notify_all();
+    while (ok && !quit) {
+        const auto hasWork = [this] {
+            return quit || waveWaiting || stopsAsked != stopsDone || openWanted || (open && Clock::now() >= closeAt);
+        };
+        if (open) wake.wait_until(lock, closeAt, hasWork);
+        else wake.wait(lock, hasWork);
+        if (quit) break;
+
+        const unsigned stops = stopsAsked;
+        const bool halt = stops != stopsDone;
+        std::vector<std::uint8_t> effect;
+        const bool start = waveWaiting;
+        if (start) {
+            effect.swap(wave);
+            waveWaiting = false;
+            waveStarting = true;
+            stopsBeforeStart = stops;
+        }
+        const bool toOpen = (start || openWanted) && !open && !failed;
+        openWanted = false;
+        opening = toOpen;
+        const bool idle = open && !start && !halt && Clock::now() >= closeAt;
+        lock.unlock();
+
+        if (halt && open) sdl.Mix_HaltChannel(effectChannel);
+        if (toOpen) openDevice();
+        if (start && open) startEffect(effect);
+        bool close = false;
+        if (idle) close = !musicPlays() && sdl.Mix_Playing(-1) == 0;
+
+        lock.lock();
+        if (close) {
+            lock.unlock();
+            closeDevice();
+            lock.lock();
+        } else if (idle) {
+            closeAt = Clock::now() + idleClose;
+        }
+        stopsDone = stops;
+        waveStarting = false;
+        opening = false;
+        wake.notify_all();
+    }
+    if (lock.owns_lock()) lock.unlock();
+    closeDevice();
+    if (ok) {
+        sdl.SDL_Quit();  // frees what SDL keeps, its hints among it
+        // SDL keeps data for each thread that calls it; this one is not SDL's own.
+        sdl.SDL_TLSCleanup();
+    }
+    lock.lock();
+    finished = true;
+    wake.notify_all();
+}
+
+// On the device's thread, with `mutex` free: SDL may take its time here.
+void SdlAudio::Shared::openDevice() {
+    // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    bool ok = sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    // No changes allowed: SDL converts to what the hardware wants, and the
+    // music is rendered at exactly sampleRate.
+    if (ok && sdl.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) != 0) {
+        sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ok = false;
+    }
+    if (ok) {
+        sdl.Mix_AllocateChannels(1);
+        sounding = false;
+        ::plindor::openDevice = this;
+        sdl.Mix_ChannelFinished(&effectEnded);
+        sdl.Mix_HookMusic(&renderMusic, this);
+    }
+    std::lock_guard lock(mutex);
+    open = ok;
+    failed = !ok;
+    closeAt = Clock::now() + idleClose;
+}
+
+void SdlAudio::Shared::closeDevice() {
+    if (!open) return;
+    sdl.Mix_HookMusic(nullptr, nullptr);
+    sdl.Mix_HaltChannel(-1);
+    sdl.Mix_ChannelFinished(nullptr);
+    ::plindor::openDevice = nullptr;
+    sounding = false;
+    if (chunk) sdl.Mix_FreeChunk(chunk);
+    chunk = nullptr;
+    sdl.Mix_CloseAudio();
+    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard lock(mutex);
+    open = false;
+}
+
+void SdlAudio::Shared::startEffect(std::span<const std::uint8_t> effect) {
+    if (sdl.Mix_Playing(effectChannel)) return;  // the earlier effect plays on
+    Mix_Chunk* loaded = sdl.Mix_LoadWAV_RW(sdl.SDL_RWFromConstMem(effect.data(), int(effect.size())), 1);
+    if (!loaded) return;
+    if (chunk) sdl.Mix_FreeChunk(chunk);
+    chunk = loaded;
+    sounding = true;  // before it starts: a short effect may end at once
+    if (sdl.Mix_PlayChannelTimed(effectChannel, chunk, 0, -1) != effectChannel) sounding = false;
 }
 
 }  // namespace plindor

@@ -1,49 +1,49 @@
 #pragma once
-// The audio device, through SDL2_mixer. The libraries are loaded in the
-// background so that they never hold up the window; the device is opened
-// when something is to sound and closed again after a few quiet seconds, so
-// that an idle game costs no processor time. With no audio device the game
-// simply stays silent.
+// The audio device, through SDL2_mixer. Everything that touches the device
+// (loading the libraries, opening and closing it, starting and halting an
+// effect) happens on a thread of the device's own, so that the window never
+// waits for it: not while the libraries load, and not when a sound server
+// hangs in the middle of an open. The device is opened when something is to
+// sound and closed again after a few quiet seconds, so that an idle game
+// costs no processor time. With no audio device the game simply stays silent.
 
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
+#include <span>
 #include <thread>
 
-#include "sound/sdl_library.h"
 #include "sound/sound.h"
 
 namespace plindor {
 
 class SdlAudio : public WaveDevice {
 public:
-    SdlAudio() = default;
+    SdlAudio();
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    // Starts loading the libraries in the background. (An effect played
-    // before this loads them at once.)
+    // Starts loading the libraries in the background.
     void openInBackground();
-    // Opens the device unless it is open; false when there is none.
+    // Opens the device unless it is open, and waits for it; false when
+    // there is none. (For tests and benchmarks: the game never waits.)
     bool isOpen();
 
     // The music: `render` fills `frames` stereo 16-bit frames at sampleRate
     // and is called on the audio thread whenever the device is open; while
     // `active` says so, the device is not closed for being idle. Set both
-    // before anything sounds; close() the device before they go away.
-    void setMusic(std::function<void(std::int16_t* out, int frames)> render, std::function<bool()> active) {
-        music_ = std::move(render);
-        musicActive_ = std::move(active);
-    }
-    // Music is about to sound: the device opens in the background, without
-    // waiting, as soon as the libraries are loaded.
+    // before anything sounds.
+    void setMusic(std::function<void(std::int16_t* out, int frames)> render, std::function<bool()> active);
+    // Music is about to sound: the device opens in the background.
     void musicStarting();
-    // Closes the device now (it opens again when next needed).
-    void close();
+    // From here on the music is never rendered again (an ongoing render
+    // ends first), and the device closes.
+    void detachMusic();
 
-    // WaveDevice: one effect at a time, on a channel of its own.
+    // WaveDevice: one effect at a time, on a channel of its own. play()
+    // hands the image to the device's thread and returns at once.
     bool play(std::span<const std::uint8_t> wave) override;
     void stop() override;
 
@@ -54,27 +54,11 @@ public:
     static constexpr std::chrono::seconds idleClose{5};
     static constexpr int sampleRate = 44100;
 
-private:
-    enum class Library { NotLoaded, Loading, Ready, Missing };
-    void keep();                    // the background thread
-    bool openLocked(std::unique_lock<std::mutex>& lock);
-    void closeLocked();
-    void startThreadLocked();
-    static void renderMusic(void* self, Uint8* stream, int bytes);
+    struct Shared;  // what the device's thread shares with the window's
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+private:
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
-    Library library_ = Library::NotLoaded;
-    bool open_ = false;
-    bool failed_ = false;  // the device could not be opened; not tried again
-    bool quit_ = false;
-    bool musicWaiting_ = false;  // music asked for the device, which is not yet open
-    std::function<void(std::int16_t*, int)> music_;
-    std::function<bool()> musicActive_;
-    std::chrono::steady_clock::time_point closeAt_;
-    SdlLibrary sdl_;
-    Mix_Chunk* chunk_ = nullptr;  // the effect that plays or played last
 };
 
 }  // namespace plindor

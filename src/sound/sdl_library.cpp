@@ -32,6 +32,7 @@ bool SdlLibrary::load() {
     PLINDOR_FIND(mixer, Mix_Playing);
     PLINDOR_FIND(mixer, Mix_HaltChannel);
     PLINDOR_FIND(mixer, Mix_HookMusic);
+    PLINDOR_FIND(mixer, Mix_ChannelFinished);
 #undef PLINDOR_FIND
     return all;
 }

@@ -28,6 +28,7 @@ struct SdlLibrary {
     PLINDOR_SDL_FUNCTION(Mix_Playing);
     PLINDOR_SDL_FUNCTION(Mix_HaltChannel);
     PLINDOR_SDL_FUNCTION(Mix_HookMusic);
+    PLINDOR_SDL_FUNCTION(Mix_ChannelFinished);
 #undef PLINDOR_SDL_FUNCTION
 
     // Loads the libraries and finds every function; false when either is

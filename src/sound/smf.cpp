@@ -22,8 +22,9 @@ struct Tempo {
 
 // The length in ticks of one track's events, or nothing when they are
 // damaged or never reach their end-of-track event. Tempo changes are added
-// to `tempi`.
-std::optional<std::uint32_t> trackLength(std::span<const std::uint8_t> t, std::vector<Tempo>& tempi) {
+// to `tempi`, and the tick of every event but the end to `events`.
+std::optional<std::uint32_t> trackLength(std::span<const std::uint8_t> t, std::vector<Tempo>& tempi,
+                                         std::vector<std::uint64_t>& events, int& systemExclusive) {
     std::size_t i = 0;
     std::uint64_t ticks = 0;
     std::uint8_t running = 0;
@@ -40,6 +41,8 @@ std::optional<std::uint32_t> trackLength(std::span<const std::uint8_t> t, std::v
         const auto delta = vlq();
         if (!delta || i >= t.size()) return {};
         ticks += *delta;
+        if (events.size() >= maxMidiEvents) return {};
+        events.push_back(ticks);
         std::uint8_t status = t[i];
         if (status & 0x80) ++i;
         else if (running) status = running;  // running status: the byte is data
@@ -61,11 +64,14 @@ std::optional<std::uint32_t> trackLength(std::span<const std::uint8_t> t, std::v
             }
             const auto length = vlq();
             if (!length || t.size() - i < *length) return {};
+            if (status != 0xff && ++systemExclusive > maxSystemExclusive) return {};
             if (status == 0xff && type == 0x51 && *length == 3)
                 tempi.push_back({ticks, std::uint32_t(t[i]) << 16 | std::uint32_t(t[i + 1]) << 8 | t[i + 2]});
             i += *length;
-            if (status == 0xff && type == 0x2f)
+            if (status == 0xff && type == 0x2f) {
+                events.pop_back();
                 return ticks <= UINT32_MAX ? std::optional<std::uint32_t>(std::uint32_t(ticks)) : std::nullopt;
+            }
         } else {
             return {};  // real-time and system-common messages have no place in a file
         }
@@ -88,6 +94,8 @@ std::optional<MidiFileInfo> readMidiFile(std::span<const std::uint8_t> b) {
     info.ticksPerQuarter = int(division);
 
     std::vector<Tempo> tempi;
+    std::vector<std::uint64_t> events;
+    int systemExclusive = 0;
     std::size_t at = 8 + headerLength;
     for (int found = 0; found < info.tracks;) {
         if (b.size() - at < 8) return {};  // cut short
@@ -96,7 +104,7 @@ std::optional<MidiFileInfo> readMidiFile(std::span<const std::uint8_t> b) {
         at += 8;
         if (b.size() - at < length) return {};
         if (track) {
-            const auto ticks = trackLength(b.subspan(at, length), tempi);
+            const auto ticks = trackLength(b.subspan(at, length), tempi, events, systemExclusive);
             if (!ticks) return {};
             info.lengthTicks = std::max(info.lengthTicks, *ticks);
             ++found;
@@ -108,17 +116,31 @@ std::optional<MidiFileInfo> readMidiFile(std::span<const std::uint8_t> b) {
     // Play time: each stretch between tempo changes at its own tempo, 120
     // beats a minute until the first change.
     std::stable_sort(tempi.begin(), tempi.end(), [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+    std::size_t next = 0;
     std::uint64_t tick = 0;
     std::uint32_t microseconds = 500000;
     double us = 0;
-    for (const Tempo& change : tempi) {
-        if (change.tick >= info.lengthTicks) break;
-        us += double(change.tick - tick) * microseconds / info.ticksPerQuarter;
-        tick = change.tick;
-        microseconds = change.microseconds;
+    const auto timeAt = [&](std::uint64_t t) {  // for ticks in rising order
+        for (; next < tempi.size() && tempi[next].tick <= t; ++next) {
+            us += double(tempi[next].tick - tick) * microseconds / info.ticksPerQuarter;
+            tick = tempi[next].tick;
+            microseconds = tempi[next].microseconds;
+        }
+        return us + double(t - tick) * microseconds / info.ticksPerQuarter;
+    };
+
+    // A synthesiser works through every event when its time comes; a file
+    // that crowds more of them into a second than any music needs would
+    // hold it up for as long as it plays.
+    std::sort(events.begin(), events.end());
+    std::vector<double> times(events.size());
+    for (std::size_t e = 0; e < events.size(); ++e) times[e] = timeAt(events[e]);
+    for (std::size_t second = 0, instant = 0, last = 0; last < times.size(); ++last) {
+        while (times[last] - times[second] >= 1e6) ++second;
+        while (times[last] - times[instant] >= 1e4) ++instant;
+        if (last - second + 1 > maxMidiEventsPerSecond || last - instant + 1 > maxMidiEventsAtOnce) return {};
     }
-    us += double(info.lengthTicks - tick) * microseconds / info.ticksPerQuarter;
-    info.seconds = us / 1e6;
+    info.seconds = timeAt(info.lengthTicks) / 1e6;
     return info;
 }
 

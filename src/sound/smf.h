@@ -17,9 +17,20 @@ struct MidiFileInfo {
     double seconds = 0;             // how long it plays, by its tempo changes
 };
 
+// What a playable file may ask of the synthesiser: events in all, events
+// within any one second and within any hundredth of a second, and
+// system-exclusive messages in all. Music needs a small part of each; a
+// file beyond them is built to stall the player (each bound keeps its work
+// to a few per cent of a core, and any one burst to a few milliseconds).
+constexpr std::size_t maxMidiEvents = 200000;
+constexpr std::size_t maxMidiEventsPerSecond = 2000;
+constexpr std::size_t maxMidiEventsAtOnce = 512;
+constexpr int maxSystemExclusive = 256;
+
 // The file's facts when it is a whole Standard MIDI File of format 0 or 1
-// with a metrical time base whose tracks all end properly and that lasts
-// longer than no time at all; nothing otherwise.
+// with a metrical time base whose tracks all end properly, that lasts
+// longer than no time at all and stays within the bounds above; nothing
+// otherwise.
 std::optional<MidiFileInfo> readMidiFile(std::span<const std::uint8_t> bytes);
 
 }  // namespace plindor

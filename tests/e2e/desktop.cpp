@@ -139,11 +139,12 @@ QImage Desktop::screenshot() const {
     return QImage::fromData(p.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
-GameWindow::GameWindow(Desktop& desktop, const QString& exe, int scale) : desktop_(desktop), scale_(scale) {
+GameWindow::GameWindow(Desktop& desktop, const QString& exe, int scale, const QString& audioFile)
+    : desktop_(desktop), scale_(scale) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), desktop.display());
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
-    env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), audio_.filePath(QStringLiteral("out.raw")));
+    env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), audioFile.isEmpty() ? audio_.filePath(QStringLiteral("out.raw")) : audioFile);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (scale != 1) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
     process_.setProcessEnvironment(env);

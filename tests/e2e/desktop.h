@@ -62,8 +62,9 @@ private:
 // The game, started from build/plindor on a desktop.
 class GameWindow {
 public:
-    // `scale` is the screen's scale factor the game is started with.
-    GameWindow(Desktop& desktop, const QString& exe, int scale = 1);
+    // `scale` is the screen's scale factor the game is started with; the
+    // sound goes to `audioFile`, or to a file of the window's own.
+    GameWindow(Desktop& desktop, const QString& exe, int scale = 1, const QString& audioFile = {});
     ~GameWindow();
     bool mapped() const { return window_ != 0; }
     QProcess& process() { return process_; }

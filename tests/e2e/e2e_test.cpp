@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -301,6 +302,43 @@ TEST_P(Playing, TheGameEndsAtOnceOnSigtermWhileTheVictoryTunePlays) {
     EXPECT_EQ(game->process().exitCode(), 0);
 }
 
+// A sound server that hangs while the device opens (here: SDL writing to a
+// pipe nobody reads) holds up nothing: the board answers, the caption
+// scrolls, and the game closes on SIGTERM.
+TEST(StuckAudioDevice, ThePlayerNeverWaitsForIt) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.ready());
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("nobody-reads"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), 1, pipe);
+    ASSERT_TRUE(game.mapped());
+    QElapsedTimer clock;
+    clock.start();
+    std::array<int, 16> board{};
+    while (clock.elapsed() < 5000 && presetShown(board = numberedBoard(game.clientImage())) < 0) QThread::msleep(50);
+    ASSERT_GE(presetShown(board), 0);
+    QThread::msleep(500);  // the music has asked for the device by now, which hangs in its open
+
+    for (int press = 0; press < 3; ++press) {
+        const int gap = int(std::find(board.begin(), board.end(), 0) - board.begin());
+        const int next = gap % 4 < 3 ? gap + 1 : gap - 1;  // the tile beside the gap
+        std::swap(board[std::size_t(gap)], board[std::size_t(next)]);
+        game.clickCell(next + 1);
+        EXPECT_TRUE(boardBecomes(game, board, 1000)) << "press " << press;
+    }
+    const QString caption = game.caption();
+    QThread::msleep(700);
+    EXPECT_NE(game.caption(), caption) << "the caption goes on scrolling";
+
+    clock.restart();
+    game.process().terminate();
+    ASSERT_TRUE(game.process().waitForFinished(3000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(game.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game.process().exitCode(), 0);
+}
+
 TEST_P(Playing, TheCaptionScrollsTheTitleEvery300Milliseconds) {
     const QStringList frames{"", "      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor",
                              "lindor", "indor", "ndor", "dor", "or", "r"};
@@ -412,6 +450,12 @@ TEST(Wayland, TheWindowAppearsUnderTheDesktopEntrysIdAndTheTitleScrolls) {
     env.insert("QT_QPA_PLATFORM", "wayland");
     env.insert("WAYLAND_DEBUG", "client");  // every request the game sends, on stderr
     env.insert("SDL_AUDIODRIVER", "dummy");
+    // In the sanitized build: Mesa's driver, which Qt's Wayland platform
+    // loads, keeps a little memory to the end and is unloaded before the
+    // leak report; only the slow unwinder follows its allocation back to a
+    // module that the suppressions name.
+    if (env.contains("LSAN_OPTIONS"))
+        env.insert("LSAN_OPTIONS", env.value("LSAN_OPTIONS") + ":fast_unwind_on_malloc=0");
     game.setProcessEnvironment(env);
     game.setStandardErrorFile(logs.filePath("requests"));
     game.start(PLINDOR_EXE, {});

@@ -47,4 +47,19 @@ inline Bytes oneNoteTune(int quarters = 2, std::uint32_t microsecondsPerQuarter 
     return join({header(0, 1, 96), chunk("MTrk", track)});
 }
 
+// `count` copies of `message`, `perTick` at a time and `ticksApart` ticks
+// one time after the other (960 ticks a quarter, 120 quarters a minute: a
+// tick is about half a millisecond), then the end of the track a quarter
+// later.
+inline Bytes repeatedMessage(std::size_t count, std::uint8_t ticksApart, const Bytes& message, std::size_t perTick = 1) {
+    Bytes track;
+    track.reserve(count * (message.size() + 1) + 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        track.push_back(i % perTick != 0 || i == 0 ? 0 : ticksApart);
+        track.insert(track.end(), message.begin(), message.end());
+    }
+    track.insert(track.end(), {0x87, 0x40, 0xff, 0x2f, 0x00});
+    return join({header(0, 1, 960), chunk("MTrk", track)});
+}
+
 }  // namespace plindor::test
