@@ -310,8 +310,15 @@ TEST(RealDialogs, OpenThroughTheFileDialogAndAWarningForTheWrongSize) {
     EXPECT_TRUE(warned);
     EXPECT_TRUE(sameTile(form.Image(18).picture(), pieceBefore)) << "the puzzle stays as it was";
 
-    // And cancelling ends quietly.
-    whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    // And cancelling ends quietly. (The dialog comes up as new each time:
+    // in the folder, with no name in its box.)
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QString());
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+        dialog->reject();
+    });
     form.menuClick(form.op);
     EXPECT_TRUE(sameTile(form.Image(18).picture(), pieceBefore));
     QDir::setCurrent(before);
@@ -366,6 +373,91 @@ TEST(OpenAndClose, AThousandCyclesKeepMemoryFlat) {
     cycles(1000);
     const long after = residentKiB();
     EXPECT_LT(after - before, 2048) << "KiB: from " << before << " to " << after;
+}
+
+// A GIF whose upper half is transparent plays with the holder's colour in
+// its place: in the pieces, the preview and on the board.
+TEST(OpenAndClose, ATransparentGifShowsTheHoldersColour) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("half.gif");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(asBytes(test::gif(200, 200, 200 * 200, 200 * 100, true)));  // black above, transparent below
+    }
+    std::vector<std::string> log;
+    QuickWorld world;
+    test::RecordingWaves waves(log);
+    Sound sound(world, waves);
+    test::RecordingPlayer bg("MMControl1", log), win("MMControl2", log);
+    Form15 form(world, sound, bg, win);
+    form.load();
+    world.next = path.toStdString();
+    form.menuClick(form.op);
+    ASSERT_TRUE(form.rfr.enabled());
+    const Rgb holder = form.Image(34).backColor();
+    const Image preview = form.Image(35).picture().image();
+    ASSERT_EQ(preview.width(), 200);
+    EXPECT_EQ(preview.pixel(10, 10), 0xff000000u) << "the black upper half";
+    EXPECT_EQ(preview.pixel(10, 150), 0xff000000u | holder) << "the transparent lower half";
+    // The piece cut from the bottom right corner, wherever it lies now.
+    const Image corner = form.Image(33).picture().image();
+    EXPECT_EQ(corner.pixel(25, 25), 0xff000000u | holder);
+    int transparentCells = 0;
+    for (int k = 1; k <= 16; ++k) {
+        const Image cell = form.Image(k).drawnImage();
+        transparentCells += cell.pixel(25, 25) == (0xff000000u | holder);
+    }
+    EXPECT_EQ(transparentCells, 7) << "the lower eight squares but the last, which the gap takes";
+}
+
+// The real file dialog, used again and again: a picture chosen and closed,
+// then the dialog cancelled.
+TEST(RealDialogs, TwoHundredUsesKeepMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature) && __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back; its leak check stands in for this one";
+#endif
+    QTemporaryDir folder;
+    QFile::copy(samples + "Rose Window.bmp", folder.filePath("Rose Window.bmp"));
+    const QString before = QDir::currentPath();
+    std::vector<std::string> log;
+    QtWorld world(false);
+    test::RecordingWaves waves(log);
+    Sound sound(world, waves);
+    test::RecordingPlayer bg("MMControl1", log), win("MMControl2", log);
+    Form15 form(world, sound, bg, win);
+    form.load();
+    QDir::setCurrent(folder.path());
+    Form15View view(form);
+    world.setDialogOwner(&view);
+    view.show();
+    auto uses = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            whenModal([](QWidget* modal) {
+                auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+                name->setText("Rose Window.bmp");
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            form.menuClick(form.op);
+            ASSERT_TRUE(form.rfr.enabled());
+            form.menuClick(form.rfr);
+            whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+            form.menuClick(form.op);
+            ASSERT_FALSE(form.rfr.enabled());
+            log.clear();
+            // What the dialog left to be deleted later goes when the game's
+            // own event loop runs again, as it does between two menu clicks.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    };
+    uses(20);  // warm up the dialog's caches and the allocator
+    const long first = residentKiB();
+    uses(100);
+    const long after = residentKiB();
+    QDir::setCurrent(before);
+    RecordProperty("kib_per_use", int((after - first) / 200));
+    EXPECT_LT(after - first, 1024) << "KiB over 200 uses: from " << first << " to " << after;
 }
 
 }  // namespace

@@ -57,6 +57,30 @@ TEST(PictureControl, ShowsItsPictureOverItsBackgroundAndKeepsWhatIsDrawn) {
     EXPECT_EQ(c.drawnImage(), Image(3, 2, 0x00ff00));
 }
 
+// A picture read from a file may be transparent in places: there the
+// control's own colour shows, and half-transparent pixels are mixed with it.
+TEST(PictureControl, ShowsItsColourThroughATransparentPicture) {
+    Image transparent(3, 1, 0);
+    transparent.bits()[0] = 0xffff0000u;  // opaque red
+    transparent.bits()[1] = 0x00ff0000u;  // red, wholly transparent
+    transparent.bits()[2] = 0x80ffffffu;  // white, half transparent
+    PictureControl c;
+    c.place(0, 0, 3, 1);
+    c.setBackColor(0x000080);
+    c.setPicture(Picture::fromImage(transparent));
+    const Image drawn = c.drawnImage();
+    EXPECT_EQ(drawn.pixel(0, 0), 0xffff0000u);
+    EXPECT_EQ(drawn.pixel(1, 0), 0xff000080u);
+    EXPECT_EQ(drawn.pixel(2, 0), 0xff8080c0u);
+
+    // Painted onto another control, what was drawn is opaque and stays so.
+    PictureControl piece;
+    piece.place(0, 0, 3, 1);
+    piece.setBackColor(0x00ff00);
+    piece.paintPicture(c.takeImage(), 0, 0, 3, 1, 0, 0);
+    EXPECT_EQ(piece.drawnImage(), drawn);
+}
+
 TEST(PictureControl, SizesItselfOnlyWhenAskedTo) {
     PictureControl fixed, sizing;
     fixed.place(8, 8, 200, 200);

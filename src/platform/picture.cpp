@@ -20,7 +20,19 @@ void Image::blit(const Image& src, int sx, int sy, int w, int h, int dx, int dy)
     if (w <= 0 || h <= 0) return;
     for (int row = 0; row < h; ++row) {
         const std::uint32_t* from = src.px_.data() + std::size_t(sy + row) * src.width_ + sx;
-        std::copy(from, from + w, px_.data() + std::size_t(dy + row) * width_ + dx);
+        std::uint32_t* to = px_.data() + std::size_t(dy + row) * width_ + dx;
+        if (std::all_of(from, from + w, [](std::uint32_t p) { return p >> 24 == 0xff; })) {
+            std::copy(from, from + w, to);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t a = from[x] >> 24, p = from[x], q = to[x];
+            auto channel = [&](int shift) {
+                const std::uint32_t c = ((p >> shift & 0xff) * a + (q >> shift & 0xff) * (255 - a) + 127) / 255;
+                return c << shift;
+            };
+            to[x] = (q & 0xff000000u) | channel(16) | channel(8) | channel(0);
+        }
     }
 }
 

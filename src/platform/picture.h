@@ -18,7 +18,9 @@ constexpr Rgb rgb(int r, int g, int b) {
     return (Rgb(r & 0xff) << 16) | (Rgb(g & 0xff) << 8) | Rgb(b & 0xff);
 }
 
-// A plain bitmap: width × height pixels, row by row, each 0xFFRRGGBB.
+// A plain bitmap: width × height pixels, row by row, each 0xAARRGGBB. What
+// the game draws is opaque (alpha 0xFF); only a picture read from a file may
+// have transparent pixels, which show what lies beneath when it is drawn.
 class Image {
 public:
     Image() = default;
@@ -33,7 +35,8 @@ public:
     const std::uint32_t* bits() const { return px_.data(); }
     std::uint32_t* bits() { return px_.data(); }
 
-    // Copies the w × h rectangle of src at (sx, sy) to (dx, dy), unscaled.
+    // Draws the w × h rectangle of src at (sx, sy) over (dx, dy), unscaled:
+    // opaque pixels replace what was there, transparent ones let it show.
     // Parts of the rectangle outside either image are skipped.
     void blit(const Image& src, int sx, int sy, int w, int h, int dx, int dy);
 

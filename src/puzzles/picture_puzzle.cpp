@@ -83,13 +83,15 @@ void Form15::cutAndDeal(bool closing) {
     // part-way leaves the puzzle as it was rather than a mix of old and new
     // pieces that could never be solved. (A failure after it is undone by
     // keepPuzzleWhole.)
+    // The pieces are cut from the picture as its holder shows it, so that
+    // where a picture is transparent they show the holder's colour too.
+    const Picture whole = Image(34).takeImage();
     std::array<Picture, 17> pieces;
     for (int k = 1; k <= 16; ++k) {
         PictureControl& holder = Image(17 + k);
-        holder.paintPicture(Image(34).picture(), 0, 0, 50, 50, 50 * ((k - 1) % 4), 50 * ((k - 1) / 4));
+        holder.paintPicture(whole, 0, 0, 50, 50, 50 * ((k - 1) % 4), 50 * ((k - 1) / 4));
         pieces[k] = holder.takeImage();
     }
-    const Picture whole = Image(34).takeImage();
     for (int k = 1; k <= 16; ++k) Image(17 + k).setPicture(pieces[k]);
     Image(35).setPicture(whole);
     if (!closing) {

@@ -7,9 +7,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -25,7 +27,9 @@
 namespace plindor {
 
 Image toImage(const QImage& source) {
-    const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
+    // Transparency is kept (not premultiplied), so that a control shows its
+    // own colour through it.
+    const QImage rgb = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     Image image(rgb.width(), rgb.height(), 0);
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* line = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
@@ -113,13 +117,25 @@ QString nameFilter(const std::string& filter) {
 }  // namespace
 
 void QtWorld::showOpen(CommonDialog& dialog) {
-    QFileDialog box(owner_);  // the toolkit's own title
-    box.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!openBox_ || openBox_->parentWidget() != owner_) {
+        delete openBox_;
+        // The game keeps no settings, and Qt's file dialog would keep its
+        // history and view in the user's: they go where nothing can be written.
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/plindor"));
+        openBox_ = new QFileDialog(owner_);  // the toolkit's own title
+        openBox_->setAcceptMode(QFileDialog::AcceptOpen);
+        openBox_->setOption(QFileDialog::HideNameFilterDetails);
+    }
+    QFileDialog& box = *openBox_;
     box.setFileMode(dialog.Flags & cdlOFNFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    box.setOption(QFileDialog::HideNameFilterDetails);
     box.setDirectory(QDir::currentPath());
     box.setNameFilter(nameFilter(dialog.Filter));
-    if (!dialog.FileName.empty()) box.selectFile(QString::fromStdString(dialog.FileName));
+    // Each use starts as a new dialog would: with the caller's name in its
+    // box, or none (the box is the dialog's own line edit; selectFile()
+    // leaves it as it was for an empty name).
+    if (auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    box.selectFile(QString::fromStdString(dialog.FileName));
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) {
         if (dialog.CancelError) throw WorldError("cancelled");
         return;

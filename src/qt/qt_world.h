@@ -2,7 +2,9 @@
 // The world on Qt: the event pump, the process, the screen, the random
 // generator, and the pictures and sounds built into the executable.
 
+#include <QFileDialog>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -55,6 +57,10 @@ public:
 private:
     bool other_;
     QWidget* owner_ = nullptr;
+    // The Open dialog, made once and shown again at each use: made afresh
+    // each time, its thousands of small objects would leave the heap a
+    // little more broken up with every use.
+    QPointer<QFileDialog> openBox_;
     std::mt19937_64 random_{0};
 };
 

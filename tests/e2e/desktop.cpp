@@ -139,14 +139,20 @@ QImage Desktop::screenshot() const {
     return QImage::fromData(p.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
-GameWindow::GameWindow(Desktop& desktop, const QString& exe, int scale, const QString& audioFile)
-    : desktop_(desktop), scale_(scale) {
+GameWindow::GameWindow(Desktop& desktop, const QString& exe, const Options& options)
+    : desktop_(desktop), scale_(options.scale) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), desktop.display());
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
-    env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), audioFile.isEmpty() ? audio_.filePath(QStringLiteral("out.raw")) : audioFile);
+    env.insert(QStringLiteral("SDL_DISKAUDIOFILE"),
+               options.audioFile.isEmpty() ? audio_.filePath(QStringLiteral("out.raw")) : options.audioFile);
+    if (!options.home.isEmpty()) {
+        env.insert(QStringLiteral("HOME"), options.home);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(name));
+    }
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (scale != 1) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    if (options.scale != 1) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(options.scale));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(exe, {});

@@ -62,9 +62,13 @@ private:
 // The game, started from build/plindor on a desktop.
 class GameWindow {
 public:
-    // `scale` is the screen's scale factor the game is started with; the
-    // sound goes to `audioFile`, or to a file of the window's own.
-    GameWindow(Desktop& desktop, const QString& exe, int scale = 1, const QString& audioFile = {});
+    struct Options {
+        int scale = 1;      // the screen's scale factor the game is started with
+        QString audioFile;  // where the sound goes; else a file of the window's own
+        QString home;       // the user's home folder; else the tests' own
+    };
+    GameWindow(Desktop& desktop, const QString& exe) : GameWindow(desktop, exe, Options{}) {}
+    GameWindow(Desktop& desktop, const QString& exe, const Options& options);
     ~GameWindow();
     bool mapped() const { return window_ != 0; }
     QProcess& process() { return process_; }

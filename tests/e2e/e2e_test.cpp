@@ -311,7 +311,9 @@ TEST(StuckAudioDevice, ThePlayerNeverWaitsForIt) {
     QTemporaryDir dir;
     const QString pipe = dir.filePath(QStringLiteral("nobody-reads"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), 1, pipe);
+    GameWindow::Options options;
+    options.audioFile = pipe;
+    GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), options);
     ASSERT_TRUE(game.mapped());
     QElapsedTimer clock;
     clock.start();
@@ -492,7 +494,9 @@ TEST(Wayland, TheWindowAppearsUnderTheDesktopEntrysIdAndTheTitleScrolls) {
 TEST(Scaled, OnAScreenOfScaleTwoEveryPixelIsASharpSquare) {
     Desktop desktop;
     ASSERT_TRUE(desktop.ready());
-    GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), 2);
+    GameWindow::Options options;
+    options.scale = 2;
+    GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), options);
     ASSERT_TRUE(game.mapped());
     EXPECT_EQ(game.frame().width(), 434) << "the window doubles";
     QElapsedTimer clock;

@@ -11,15 +11,13 @@
 namespace plindor::test {
 
 inline void whenModal(std::function<void(QWidget*)> step) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, step] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            step(modal);
-        }
+    // Polled with single-shot timers, which delete themselves at once: a
+    // timer object deleted later would wait for an event loop outside the
+    // modal one, and pile up over a test that opens many windows.
+    QTimer::singleShot(10, [step] {
+        if (QWidget* modal = QApplication::activeModalWidget()) step(modal);
+        else whenModal(step);
     });
-    poll->start(10);
 }
 
 // Runs events until `done` holds or `ms` have passed; whether it holds.

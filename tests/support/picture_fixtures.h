@@ -96,15 +96,17 @@ inline Bytes bmpOs2(int width, int height) {
     return b;
 }
 
-// A GIF of width × height whose coded data holds `pixels` pixels (all
-// colour 1 of a two-colour table), each a literal code; whole when pixels is
-// width × height.
-inline Bytes gif(int width, int height, long pixels) {
+// A GIF of width × height whose coded data holds `pixels` pixels, each a
+// literal code: the first `blackPixels` colour 0 (black), the rest colour 1
+// (white) of a two-colour table; whole when pixels is width × height. With
+// `whiteIsTransparent`, colour 1 is the transparent one.
+inline Bytes gif(int width, int height, long pixels, long blackPixels = 0, bool whiteIsTransparent = false) {
     Bytes b{'G', 'I', 'F', '8', '9', 'a'};
     put16(b, unsigned(width));
     put16(b, unsigned(height));
     b.insert(b.end(), {0x80, 0, 0});               // a global table of two colours
     b.insert(b.end(), {0, 0, 0, 255, 255, 255});  // black, white
+    if (whiteIsTransparent) b.insert(b.end(), {0x21, 0xf9, 0x04, 0x01, 0, 0, 1, 0});  // graphic control
     b.push_back(0x2c);
     put16(b, 0);
     put16(b, 0);
@@ -128,7 +130,7 @@ inline Bytes gif(int width, int height, long pixels) {
     };
     for (long i = 0; i < pixels; ++i) {
         if (i % 2 == 0) code(4);
-        code(1);
+        code(i < blackPixels ? 0 : 1);
     }
     code(5);
     if (held > 0) coded.push_back(std::uint8_t(buffer));
