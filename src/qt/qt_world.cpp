@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -134,9 +136,16 @@ void QtWorld::showOpen(CommonDialog& dialog) {
     // Each use starts as a new dialog would: with the caller's name in its
     // box, or none (the box is the dialog's own line edit; selectFile()
     // leaves it as it was for an empty name).
-    if (auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name) name->clear();
     box.selectFile(QString::fromStdString(dialog.FileName));
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) {
+    const int answer = box.exec();
+    // A dialog that is only hidden leaves behind what a destroyed one takes
+    // with it: the name box's list of completions, which stays the active
+    // window once a name was typed. The game's menus would not answer their
+    // keys until the player clicked the window.
+    if (name && name->completer() && name->completer()->popup()) name->completer()->popup()->hide();
+    if (answer != QDialog::Accepted || box.selectedFiles().isEmpty()) {
         if (dialog.CancelError) throw WorldError("cancelled");
         return;
     }

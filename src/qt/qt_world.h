@@ -29,6 +29,9 @@ QByteArray readAtMost(QIODevice& device, qint64 cap);
 class QtWorld : public World {
 public:
     explicit QtWorld(bool otherInstanceWasRunning) : other_(otherInstanceWasRunning) {}
+    ~QtWorld() override { delete openBox_; }
+    QtWorld(const QtWorld&) = delete;
+    QtWorld& operator=(const QtWorld&) = delete;
 
     void doEvents() override;
     bool prevInstance() override { return other_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include "board/layouts.h"
 #include "e2e/desktop.h"
 #include "e2e/solver.h"
+#include "support/picture_fixtures.h"
 
 namespace plindor::e2e {
 namespace {
@@ -436,6 +438,78 @@ TEST_P(Playing, TheAboutBoxAnimatesItsCreditLineAndCloses) {
     desktop.run("xdotool", {"key", "Return"});  // OK is the default button
     EXPECT_TRUE(game->windowGone("Plindor - Version 3.0"));
     EXPECT_EQ(game->process().state(), QProcess::Running);
+}
+
+// Pictures as people have them, through the real dialog: a camera photo, a
+// banner and one a few pixels off each bring the warning and change nothing;
+// a transparent GIF plays with the holder's colour where it is clear. The
+// game writes nothing into a fresh home folder meanwhile.
+TEST(PicturesPeopleHave, WarnOrPlayThroughTheRealDialogAndLeaveTheHomeFolderAsItWas) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.ready());
+    QTemporaryDir home, pictures;
+    auto save = [&](const QString& name, int width, int height, const char* format) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(90, 140, 60));
+        EXPECT_TRUE(image.save(pictures.filePath(name), format, 60)) << name.toStdString();
+        return pictures.filePath(name);
+    };
+    const QString photo = save("camera.jpg", 6000, 4000, "JPEG");
+    const QString banner = save("banner.bmp", 9000, 120, "BMP");
+    const QString nearly = save("nearly.jpg", 203, 200, "JPEG");
+    GameWindow::Options options;
+    options.home = home.path();
+    GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), options);
+    ASSERT_TRUE(game.mapped());
+    QElapsedTimer clock;
+    clock.start();
+    std::array<int, 16> board{};
+    while (clock.elapsed() < 5000 && presetShown(board = numberedBoard(game.clientImage())) < 0) QThread::msleep(50);
+    ASSERT_GE(presetShown(board), 0);
+
+    auto open = [&](const QString& path) {
+        game.keys("alt+p o");
+        EXPECT_TRUE(game.windowAppears("Open")) << path.toStdString();
+        if (path.isEmpty()) {
+            desktop.run("xdotool", {"key", "Escape"});
+        } else {
+            desktop.run("xdotool", {"type", "--delay", "5", path});
+            desktop.run("xdotool", {"key", "Return"});
+        }
+        EXPECT_TRUE(game.windowGone("Open")) << path.toStdString();
+    };
+    open({});  // cancelled
+    for (const QString& path : {photo, banner, nearly}) {
+        open(path);
+        ASSERT_TRUE(game.windowAppears("Warning!!!")) << path.toStdString();
+        desktop.run("xdotool", {"key", "Return"});
+        EXPECT_TRUE(game.windowGone("Warning!!!"));
+        EXPECT_EQ(numberedBoard(game.clientImage()), board) << "the board stays as it was";
+    }
+
+    // Black above, clear below: the clear half shows the holder's light
+    // lavender in the preview.
+    const auto gif = plindor::test::gif(200, 200, 200 * 200, 200 * 100, true);
+    QFile file(pictures.filePath("clear.gif"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size()));
+    file.close();
+    open(file.fileName());
+    QThread::msleep(500);
+    game.keys("alt+h l");  // the preview, shown whole
+    QImage preview;
+    clock.restart();
+    while (clock.elapsed() < 3000 && (preview = game.clientImage().copy(8, 8, 200, 200)).pixel(20, 180) != qRgb(192, 192, 255))
+        QThread::msleep(50);
+    EXPECT_EQ(preview.pixel(20, 20), qRgb(0, 0, 0));
+    EXPECT_EQ(preview.pixel(180, 20), qRgb(0, 0, 0));
+    EXPECT_EQ(preview.pixel(20, 180), qRgb(192, 192, 255));
+    EXPECT_EQ(preview.pixel(180, 180), qRgb(192, 192, 255)) << "the whole lower half, the gap's square too";
+
+    game.process().terminate();
+    ASSERT_TRUE(game.process().waitForFinished(3000));
+    const QStringList written = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(written.isEmpty()) << written.join(QStringLiteral(", ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Playing, ::testing::Values(Desktop::Manager::None, Desktop::Manager::Openbox),
