@@ -7,9 +7,13 @@
 //   icon.png                 32 × 32, 256 colours: cream numerals on black
 //   logo.png                 189 × 91: the About box's logo
 //   credits.png              178 × 418, 16 colours: the About box's credit strip
+// each of them but the icon also drawn for denser screens, as NAME@1.5x.png
+// and NAME@2x.png (1.5 and 2 times the size), and the desktop's icons,
+// each size drawn for itself, into ../desktop/icons,
 // and the sample puzzles into ../Puzzles beside it: six 200 × 200 pictures
 // in BMP, JPEG and GIF, and one of another size that the game refuses.
 // Run with QT_QPA_PLATFORM=offscreen; it needs the DejaVu fonts.
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -40,9 +44,16 @@ QPainterPath centredText(const QString& text, const QFont& font, QPointF centre)
     return path;
 }
 
-QImage tile(int number) {
-    QImage img(50, 50, QImage::Format_RGB888);
+// A picture of width × height drawn for a screen of `scale` device pixels a
+// pixel: the painter works in the picture's own pixels.
+QImage canvas(int width, int height, double scale, QImage::Format format = QImage::Format_RGB888) {
+    return QImage(int(std::lround(width * scale)), int(std::lround(height * scale)), format);
+}
+
+QImage tile(int number, double scale = 1) {
+    QImage img = canvas(50, 50, scale);
     QPainter p(&img);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
 
     // The face: a gentle top-to-bottom gradient of mid blue.
@@ -61,12 +72,11 @@ QImage tile(int number) {
                           int(a.blue() + (b.blue() - a.blue()) * f));
         };
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(mix(lighter, light));
-        p.drawLine(i, i, 49 - i, i);       // top
-        p.drawLine(i, i, i, 49 - i);       // left
-        p.setPen(mix(deeper, shade));
-        p.drawLine(i + 1, 49 - i, 49 - i, 49 - i);  // bottom
-        p.drawLine(49 - i, i + 1, 49 - i, 49 - i);  // right
+        // Each edge one pixel of the picture wide, however dense the screen.
+        p.fillRect(QRectF(i, i, 50 - 2 * i, 1), mix(lighter, light));       // top
+        p.fillRect(QRectF(i, i, 1, 50 - 2 * i), mix(lighter, light));       // left
+        p.fillRect(QRectF(i + 1, 49 - i, 49 - 2 * i, 1), mix(deeper, shade));  // bottom
+        p.fillRect(QRectF(49 - i, i + 1, 1, 49 - 2 * i), mix(deeper, shade));  // right
     }
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -86,19 +96,20 @@ QImage tile(int number) {
     return img;
 }
 
-QImage blank() {
-    QImage img(50, 50, QImage::Format_RGB888);
+QImage blank(double scale = 1) {
+    QImage img = canvas(50, 50, scale);
     img.fill(QColor(6, 10, 58));
     return img;
 }
 
-QImage background() {
-    QImage img(217, 215, QImage::Format_RGB888);
+QImage background(double scale = 1) {
+    QImage img = canvas(217, 215, scale);
     QPainter p(&img);
-    // Pure blue in the top-left corner, falling off to near-black navy.
+    // Pure blue in the top-left corner, falling off to near-black navy: a
+    // function of the position, worked out for every pixel of the screen.
     for (int y = 0; y < img.height(); ++y) {
         for (int x = 0; x < img.width(); ++x) {
-            const double d = std::min(1.0, std::hypot(x / 217.0, y / 215.0) / std::sqrt(2.0));
+            const double d = std::min(1.0, std::hypot(x / scale / 217.0, y / scale / 215.0) / std::sqrt(2.0));
             const double k = std::pow(1.0 - d, 1.6);
             img.setPixelColor(x, y, QColor(0, int(4 + 6 * k), int(22 + 233 * k)));
         }
@@ -107,34 +118,93 @@ QImage background() {
     return img;
 }
 
-// The icon at any size: light cream numerals on black.
+const QColor cream(250, 240, 208);
+
+// The icon's numerals, as an outline on a square of `size`.
+QPainterPath iconNumerals(double size) {
+    QFont font = numberFont(std::max(8, int(size * 19 / 32)));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -1.5 * size / 32);
+    return centredText(QStringLiteral("15"), font, QPointF(size / 2.0, size * 16.5 / 32));
+}
+
+// The numerals for the smallest icons, on a grid of 3 × 5 cells each, so
+// that every stroke falls on whole pixels: an outline font at 16 or 24
+// pixels is a blur of half-lit edges.
+void drawGridNumerals(QImage& img, int cell, QPoint at) {
+    static const char* const digits[2][5] = {{".#.", "##.", ".#.", ".#.", "###"},
+                                             {"###", "#..", "###", "..#", "###"}};
+    for (int d = 0; d < 2; ++d)
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col)
+                if (digits[d][row][col] == '#')
+                    for (int y = 0; y < cell; ++y)
+                        for (int x = 0; x < cell; ++x)
+                            img.setPixelColor(at.x() + (d * 4 + col) * cell + x,
+                                              at.y() + row * cell + y, cream);
+}
+
+// The icon, drawn for its size: light cream numerals on black.
 QImage iconAt(int size) {
     QImage img(size, size, QImage::Format_RGB32);
     img.fill(Qt::black);
+    if (size <= 24) {
+        const int cell = size / 8;  // 2 at 16 pixels, 3 at 24
+        const int width = 7 * cell, height = 5 * cell;
+        drawGridNumerals(img, cell, QPoint((size - width) / 2, (size - height + 1) / 2));
+        return img;
+    }
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont font = numberFont(std::max(8, size * 19 / 32));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -1.5 * size / 32);
-    p.fillPath(centredText(QStringLiteral("15"), font, QPointF(size / 2.0, size * 16.5 / 32)), QColor(250, 240, 208));
+    p.fillPath(iconNumerals(size), cream);
     p.end();
     return img;
 }
 
-// The window's icon: 32 × 32 in 256 colours.
-QImage icon() { return iconAt(32).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither); }
+// The icon as a drawing of any size, for the desktop's scalable icons.
+QByteArray iconSvg() {
+    const double size = 256;
+    const QPainterPath path = iconNumerals(size);
+    QByteArray d;
+    auto number = [](double v) { return QByteArray::number(v, 'f', 2); };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            d += "M" + number(e.x) + " " + number(e.y) + " ";
+        } else if (e.isLineTo()) {
+            d += "L" + number(e.x) + " " + number(e.y) + " ";
+        } else if (e.isCurveTo()) {
+            const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            d += "C" + number(e.x) + " " + number(e.y) + " " + number(c2.x) + " " + number(c2.y) + " " +
+                 number(end.x) + " " + number(end.y) + " ";
+            i += 2;
+        }
+    }
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+           "  <rect width=\"256\" height=\"256\" fill=\"#000000\"/>\n"
+           "  <path fill=\"" + cream.name().toLatin1() + "\" fill-rule=\"" +
+           (path.fillRule() == Qt::WindingFill ? "nonzero" : "evenodd") + "\" d=\"" + d.trimmed() + "\"/>\n"
+           "</svg>\n";
+}
+
+// The window's icon: 32 × 32 in 256 colours, and twice that for denser screens.
+QImage icon(int size = 32) {
+    return iconAt(size).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+}
 
 // The About box's logo, 189 × 91: the game's name beside a small board
 // whose last tile is sliding home.
-QImage logo() {
-    QImage img(189, 91, QImage::Format_RGB888);
+QImage logo(double scale = 1) {
+    QImage img = canvas(189, 91, scale);
     QPainter p(&img);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient back(0, 0, 189, 91);
     back.setColorAt(0, QColor(0, 0, 230));
     back.setColorAt(1, QColor(0, 0, 40));
-    p.fillRect(img.rect(), back);
+    p.fillRect(QRectF(0, 0, 189, 91), back);
     // A 3 × 3 board of little tiles, one of them on its way into the gap.
-    const QImage tiles[] = {tile(1), tile(2), tile(3), tile(4), tile(5), tile(6), tile(7), tile(8)};
+    const QImage tiles[] = {tile(1, scale), tile(2, scale), tile(3, scale), tile(4, scale),
+                            tile(5, scale), tile(6, scale), tile(7, scale), tile(8, scale)};
     // (Rows 70 to 80 stay clear: the credit line is drawn over them.)
     p.fillRect(QRectF(44, 42, 17, 17), QColor(6, 10, 58));
     for (int i = 0; i < 8; ++i) {
@@ -160,9 +230,9 @@ QImage logo() {
 // The credit strip, 178 × 418 in 16 colours: 38 bands of 11 rows that the
 // About box shows one after another. The line slides in from the right,
 // stands while a glint runs across it, and fades away.
-QImage credits() {
+QImage credits(double scale = 1) {
     const QString text = QStringLiteral("Plindor 3.0  -  slide every tile home");
-    QImage strip(178, 418, QImage::Format_RGB32);
+    QImage strip = canvas(178, 418, scale, QImage::Format_RGB32);
     strip.fill(Qt::black);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(9);
@@ -172,10 +242,13 @@ QImage credits() {
     line.addText(0, 0, font, text);
     const QRectF ink = line.boundingRect();
     const double restX = (178 - ink.width()) / 2 - ink.left(), baseline = 5.5 - ink.center().y();
+    QPainter s(&strip);
+    s.scale(scale, scale);
     for (int k = 0; k < 38; ++k) {
-        QImage band(178, 11, QImage::Format_RGB32);
+        QImage band = canvas(178, 11, scale, QImage::Format_RGB32);
         band.fill(Qt::black);
         QPainter p(&band);
+        p.scale(scale, scale);
         p.setRenderHint(QPainter::Antialiasing);
         double x = restX;
         QColor colour(150, 200, 255);
@@ -199,9 +272,9 @@ QImage credits() {
             p.restore();
         }
         p.end();
-        QPainter s(&strip);
-        s.drawImage(0, 11 * k, band);
+        s.drawImage(QRectF(0, 11 * k, 178, 11), band);
     }
+    s.end();
     // Sixteen colours: black, the blues of the line and white.
     QList<QRgb> palette;
     for (int i = 0; i < 15; ++i) palette << qRgb(150 * i / 14, 200 * i / 14, 255 * i / 14);
@@ -433,16 +506,24 @@ int main(int argc, char* argv[]) {
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
-    for (int n = 1; n <= 15; ++n)
-        ok = tile(n).save(QStringLiteral("%1/tile%2.png").arg(dir).arg(n, 2, 10, QLatin1Char('0'))) && ok;
-    ok = blank().save(dir + QStringLiteral("/blank.png")) && ok;
-    ok = background().save(dir + QStringLiteral("/background.png")) && ok;
+    // Each picture at its own size, and drawn again for screens of 1.5 and 2
+    // device pixels a pixel (Qt's "@2x" names).
+    for (const auto& [scale, suffix] : {std::pair{1.0, ""}, std::pair{1.5, "@1.5x"}, std::pair{2.0, "@2x"}}) {
+        const QString at = QString::fromLatin1(suffix) + QStringLiteral(".png");
+        for (int n = 1; n <= 15; ++n)
+            ok = tile(n, scale).save(QStringLiteral("%1/tile%2").arg(dir).arg(n, 2, 10, QLatin1Char('0')) + at) && ok;
+        ok = blank(scale).save(dir + QStringLiteral("/blank") + at) && ok;
+        ok = background(scale).save(dir + QStringLiteral("/background") + at) && ok;
+        ok = logo(scale).save(dir + QStringLiteral("/logo") + at) && ok;
+        ok = credits(scale).save(dir + QStringLiteral("/credits") + at) && ok;
+    }
     ok = icon().save(dir + QStringLiteral("/icon.png")) && ok;
-    ok = logo().save(dir + QStringLiteral("/logo.png")) && ok;
+    ok = icon(64).save(dir + QStringLiteral("/icon@2x.png")) && ok;
     // The desktop's icons, from the same design, for the hicolor theme.
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         ok = iconAt(size).save(dir + QStringLiteral("/../desktop/icons/%1.png").arg(size)) && ok;
-    ok = credits().save(dir + QStringLiteral("/credits.png")) && ok;
+    QFile svg(dir + QStringLiteral("/../desktop/icons/scalable.svg"));
+    ok = svg.open(QIODevice::WriteOnly) && svg.write(iconSvg()) > 0 && ok;
 
     // The sample puzzles, beside the pictures: BMP and JPEG as they are, the
     // GIF ones as PNG for the build to convert (Qt writes no GIF).

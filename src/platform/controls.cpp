@@ -9,6 +9,7 @@ void PictureControl::setPicture(Picture p) {
         height_ = picture_.height();
     }
     drawn_.reset();
+    painted_.reset();
     notify();
 }
 
@@ -22,6 +23,11 @@ Image PictureControl::drawnImage() const {
 void PictureControl::paintPicture(const Picture& src, int dx, int dy, int w, int h, int sx, int sy) {
     if (!drawn_) drawn_ = drawnImage();
     drawn_->blit(src.image(), sx, sy, w, h, dx, dy);
+    // One rectangle of the picture over the whole control, wholly inside it.
+    const bool whole = dx <= 0 && dy <= 0 && dx + w >= width_ && dy + h >= height_ && sx - dx >= 0 &&
+                       sy - dy >= 0 && sx - dx + width_ <= src.width() && sy - dy + height_ <= src.height();
+    if (whole) painted_ = Painted{src, sx - dx, sy - dy};
+    else painted_.reset();
     notify();
 }
 

@@ -32,9 +32,10 @@ public:
     void place(int left, int top, int width, int height) {
         left_ = left; top_ = top; width_ = width; height_ = height;
         drawn_.reset();
+        painted_.reset();
         notify();
     }
-    void setBackColor(Rgb c) { back_ = c; drawn_.reset(); notify(); }
+    void setBackColor(Rgb c) { back_ = c; drawn_.reset(); painted_.reset(); notify(); }
     // A control that sizes itself takes the size of each picture it is given.
     void setAutoSize(bool on) { autoSize_ = on; }
 
@@ -63,6 +64,14 @@ public:
     // What has been drawn since the picture was last given, or null; until
     // something is drawn the control shows its picture over its background.
     const Image* drawing() const { return drawn_ ? &*drawn_ : nullptr; }
+    // When the last thing drawn covered the whole control with one
+    // rectangle of one picture: that picture and the rectangle's corner in
+    // it (so that a screen can draw it from a sharper copy of the picture).
+    struct Painted {
+        Picture picture;
+        int x, y;
+    };
+    const std::optional<Painted>& painted() const { return painted_; }
     // The drawn image as it stands (the picture over the background when
     // nothing has been drawn).
     Image drawnImage() const;
@@ -75,6 +84,7 @@ private:
     bool enabled_ = true;
     Picture picture_;
     std::optional<Image> drawn_;
+    std::optional<Painted> painted_;
 };
 
 class MenuEntry : public Control {

@@ -36,16 +36,28 @@ void Image::blit(const Image& src, int sx, int sy, int w, int h, int dx, int dy)
     }
 }
 
-Picture Picture::make(Image image, int width, int height) {
+Picture Picture::make(Image image, int width, int height, std::vector<Image> sharper) {
     static std::atomic<std::uint64_t> lastHandle{0};
     Picture p;
-    p.obj_ = std::make_shared<const Object>(Object{++lastHandle, std::move(image), width, height});
+    p.obj_ = std::make_shared<const Object>(Object{++lastHandle, std::move(image), width, height, std::move(sharper)});
     return p;
 }
 
-Picture Picture::fromImage(Image image) {
+Picture Picture::fromImage(Image image, std::vector<Image> sharper) {
     const int w = image.width(), h = image.height();
-    return make(std::move(image), w, h);
+    std::erase_if(sharper, [w](const Image& s) { return w <= 0 || s.width() <= w; });
+    std::sort(sharper.begin(), sharper.end(), [](const Image& a, const Image& b) { return a.width() < b.width(); });
+    return make(std::move(image), w, h, std::move(sharper));
+}
+
+Picture::Drawing Picture::sharpest(double scale) const {
+    Drawing best{&image(), 1.0};
+    if (!obj_) return best;
+    for (const Image& s : obj_->sharper) {
+        if (best.density >= scale - 1e-6) break;
+        best = {&s, double(s.width()) / obj_->width};
+    }
+    return best;
 }
 
 Picture Picture::unread(int width, int height) { return make(Image(), std::max(width, 0), std::max(height, 0)); }

@@ -51,7 +51,10 @@ private:
 class Picture {
 public:
     Picture() = default;  // the empty picture, handle 0
-    static Picture fromImage(Image image);
+    // `sharper` holds the same picture drawn for denser screens (each image
+    // a whole multiple or so of the picture's size: 1.5 or 2 times, say).
+    // The game sees only `image`; a screen shows the sharpest it can use.
+    static Picture fromImage(Image image, std::vector<Image> sharper = {});
     // A picture whose pixels were never read, of its file's size: pictures
     // too large for any use in the game are known by their size alone. It
     // shows nothing (its image is null).
@@ -64,13 +67,22 @@ public:
     // The pixels; an empty or unread picture has a null image.
     const Image& image() const;
 
+    // The drawing to show on a screen of `scale` device pixels a pixel: the
+    // least dense one at least that dense, else the densest there is.
+    struct Drawing {
+        const Image* image;
+        double density;  // its pixels per pixel of the picture
+    };
+    Drawing sharpest(double scale) const;
+
 private:
     struct Object {
         std::uint64_t handle;
         Image image;
         int width, height;
+        std::vector<Image> sharper;
     };
-    static Picture make(Image image, int width, int height);
+    static Picture make(Image image, int width, int height, std::vector<Image> sharper = {});
     std::shared_ptr<const Object> obj_;
 };
 

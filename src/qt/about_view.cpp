@@ -1,5 +1,7 @@
 #include "qt/about_view.h"
 
+#include "qt/painting.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,12 +57,10 @@ void AboutView::paintEvent(QPaintEvent*) {
     p.drawLine(frame.bottomLeft(), frame.bottomRight());
     p.drawLine(frame.topRight(), frame.bottomRight());
     if (!logo.picture().isEmpty())
-        p.drawImage(frame.left() + 2, frame.top() + 2, asQImage(logo.picture().image()));
+        drawPicture(p, QRect(frame.left() + 2, frame.top() + 2, logo.picture().width(), logo.picture().height()),
+                    logo.picture());
     // The credit line over the lower part of the logo.
-    const PictureControl& line = box_.Picture1;
-    const QRect band(line.left(), line.top(), line.width(), line.height());
-    if (const Image* drawn = line.drawing()) p.drawImage(band.topLeft(), asQImage(*drawn));
-    else p.fillRect(band, QColor::fromRgb(line.backColor()));
+    drawControl(p, box_.Picture1);
 }
 
 void AboutView::showEvent(QShowEvent* event) {

@@ -1,5 +1,7 @@
 #include "qt/form_view.h"
 
+#include "qt/painting.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -117,7 +119,9 @@ Form15View::Form15View(Form15& form, QWidget* parent)
     QFont menuFont = menuBar()->font();
     menuFont.setPixelSize(11);
     menuBar()->setFont(menuFont);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    QIcon icon(QStringLiteral(":/pictures/icon.png"));
+    icon.addFile(QStringLiteral(":/pictures/icon@2x.png"));  // for denser screens
+    setWindowIcon(icon);
 
     const int menuHeight = menuBar()->sizeHint().height();
     setFixedSize(Form15::clientWidth, Form15::clientHeight + menuHeight);
@@ -297,7 +301,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
     p.setClipRegion(event->region());
     const Window& w = form_.window;
     p.fillRect(rect(), QColor::fromRgb(w.backColor()));
-    if (!w.picture().isEmpty()) p.drawImage(0, 0, asQImage(w.picture().image()));
+    if (!w.picture().isEmpty()) drawPicture(p, QRect(0, 0, w.picture().width(), w.picture().height()), w.picture());
     for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 35}) {
         const PictureControl& c = form_.Image(k);
         if (!c.visible()) continue;
@@ -305,12 +309,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
         if (!event->region().intersects(r)) continue;
         p.save();
         p.setClipRect(r, Qt::IntersectClip);
-        if (const Image* drawing = c.drawing()) {
-            p.drawImage(r.topLeft(), asQImage(*drawing));
-        } else {
-            p.fillRect(r, QColor::fromRgb(c.backColor()));
-            if (!c.picture().isEmpty()) p.drawImage(r.topLeft(), asQImage(c.picture().image()));
-        }
+        drawControl(p, c);
         p.restore();
     }
 }

@@ -72,8 +72,14 @@ double QtWorld::rnd() {
 }
 
 Picture QtWorld::builtInPicture(std::string_view name) {
-    const QImage image(QStringLiteral(":/pictures/%1.png").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
-    return image.isNull() ? Picture() : Picture::fromImage(toImage(image));
+    const QString base = QStringLiteral(":/pictures/") + QString::fromUtf8(name.data(), qsizetype(name.size()));
+    const QImage image(base + QStringLiteral(".png"));
+    if (image.isNull()) return {};
+    // The same picture drawn for denser screens, when there are such drawings.
+    std::vector<Image> sharper;
+    for (const char* density : {"@1.5x", "@2x"})
+        if (const QImage s(base + QLatin1String(density) + QStringLiteral(".png")); !s.isNull()) sharper.push_back(toImage(s));
+    return Picture::fromImage(toImage(image), std::move(sharper));
 }
 
 std::vector<std::uint8_t> QtWorld::loadResData(int id, std::string_view type) {

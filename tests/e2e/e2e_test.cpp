@@ -40,19 +40,24 @@ bool samePixels(const QImage& a, const QImage& b) {
     return true;
 }
 
-QImage cellOf(const QImage& client, int k) { return client.copy(8 + 50 * ((k - 1) % 4), 8 + 50 * ((k - 1) / 4), 50, 50); }
+// Cell k of the client area, on a screen of `scale` device pixels a pixel.
+QImage cellOf(const QImage& client, int k, int scale = 1) {
+    return client.copy(scale * (8 + 50 * ((k - 1) % 4)), scale * (8 + 50 * ((k - 1) / 4)), 50 * scale, 50 * scale);
+}
+
+// A built-in picture as it is drawn for a screen of `scale`.
+QImage builtIn(const QString& name, int scale = 1) {
+    return picture(QStringLiteral("resources/pictures/%1%2.png").arg(name, scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale)));
+}
 
 // The numbered board on the screen: piece numbers, 0 for the blank tile,
 // -1 for anything else.
-std::array<int, 16> numberedBoard(const QImage& client) {
-    static const std::vector<QImage> tiles = [] {
-        std::vector<QImage> t{picture("resources/pictures/blank.png")};
-        for (int n = 1; n <= 15; ++n) t.push_back(picture(QStringLiteral("resources/pictures/tile%1.png").arg(n, 2, 10, QLatin1Char('0'))));
-        return t;
-    }();
+std::array<int, 16> numberedBoard(const QImage& client, int scale = 1) {
+    std::vector<QImage> tiles{builtIn(QStringLiteral("blank"), scale)};
+    for (int n = 1; n <= 15; ++n) tiles.push_back(builtIn(QStringLiteral("tile%1").arg(n, 2, 10, QLatin1Char('0')), scale));
     std::array<int, 16> board;
     for (int k = 1; k <= 16; ++k) {
-        const QImage cell = cellOf(client, k);
+        const QImage cell = cellOf(client, k, scale);
         board[std::size_t(k - 1)] = -1;
         for (std::size_t n = 0; n < tiles.size(); ++n)
             if (samePixels(cell, tiles[n])) board[std::size_t(k - 1)] = int(n);
@@ -565,7 +570,7 @@ TEST(Wayland, TheWindowAppearsUnderTheDesktopEntrysIdAndTheTitleScrolls) {
     EXPECT_GE(titles.size() - from, 5) << "titles change with the marquee";
 }
 
-TEST(Scaled, OnAScreenOfScaleTwoEveryPixelIsASharpSquare) {
+TEST(Scaled, OnAScreenOfScaleTwoThePicturesAreTheirDrawingsForIt) {
     Desktop desktop;
     ASSERT_TRUE(desktop.ready());
     GameWindow::Options options;
@@ -577,19 +582,18 @@ TEST(Scaled, OnAScreenOfScaleTwoEveryPixelIsASharpSquare) {
     clock.start();
     std::array<int, 16> board{};
     QImage client;
-    while (clock.elapsed() < 5000) {  // read the board at half size, pixel for pixel
+    while (clock.elapsed() < 5000) {  // the board, read with the tiles as drawn for this screen
         client = game.clientImage();
-        board = numberedBoard(client.scaled(217, 215, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        board = numberedBoard(client, 2);
         if (presetShown(board) >= 0) break;
         QThread::msleep(50);
     }
-    ASSERT_GE(presetShown(board), 0);
-    // Nearest neighbour: the cells are their tiles with each pixel doubled.
-    for (int k : {1, 6, 11}) {
-        const QImage tile = picture(QStringLiteral("resources/pictures/tile%1.png").arg(board[std::size_t(k - 1)], 2, 10, QLatin1Char('0')));
-        const QImage cell = client.copy(2 * (8 + 50 * ((k - 1) % 4)), 2 * (8 + 50 * ((k - 1) / 4)), 100, 100);
-        EXPECT_TRUE(samePixels(cell, tile.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::FastTransformation))) << "cell " << k;
-    }
+    ASSERT_GE(presetShown(board), 0) << "every cell shows its tile's drawing for a screen of scale two";
+    // Not the doubled small one: that drawing has no detail finer than two pixels.
+    const QImage tile = builtIn(QStringLiteral("tile%1").arg(board[0], 2, 10, QLatin1Char('0')));
+    EXPECT_FALSE(samePixels(cellOf(client, 1, 2), tile.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    // The margins: the background's own drawing at this scale.
+    EXPECT_TRUE(samePixels(client.copy(0, 0, 434, 16), builtIn(QStringLiteral("background"), 2).copy(0, 0, 434, 16)));
 }
 
 }  // namespace

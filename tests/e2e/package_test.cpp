@@ -56,6 +56,7 @@ TEST(Installed, LaysOutTheGameWithItsFoldersAndDesktopFiles) {
     EXPECT_GE(QDir(usr + "/lib/plindor/Puzzles").entryList(QDir::Files).size(), 7);
     for (const char* size : {"16x16", "32x32", "48x48", "128x128", "256x256"})
         EXPECT_TRUE(QFileInfo::exists(usr + "/share/icons/hicolor/" + size + "/apps/plindor.png")) << size;
+    EXPECT_TRUE(QFileInfo::exists(usr + "/share/icons/hicolor/scalable/apps/plindor.svg"));
     EXPECT_TRUE(QFileInfo::exists(usr + "/share/man/man6/plindor.6"));
 
     runIn({"desktop-file-validate", usr + "/share/applications/org.plindor.Plindor.desktop"}, env, &code);
