@@ -28,6 +28,7 @@
 #include "support/headless.h"
 #include "support/modal.h"
 #include "support/picture_fixtures.h"
+#include "support/scan_bomb.h"
 
 namespace plindor {
 namespace {
@@ -50,25 +51,7 @@ QByteArray fileBytes(const QString& path) {
 
 QByteArray asBytes(const test::Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
 
-// A progressive JPEG whose last scan is repeated until it has `scans`: each
-// costs the decoder a pass over the picture.
-QByteArray scanBomb(int side, int scans) {
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    const qsizetype last = bytes.lastIndexOf("\xff\xda");
-    const QByteArray scan = bytes.mid(last, bytes.size() - 2 - last);
-    int have = int(bytes.count("\xff\xda"));
-    QByteArray bomb = bytes.left(bytes.size() - 2);
-    bomb.reserve(bomb.size() + scan.size() * (scans - have) + 2);
-    for (; have < scans; ++have) bomb += scan;
-    return bomb + "\xff\xd9";
-}
+using test::scanBomb;
 
 class PictureFiles : public ::testing::Test {
 protected:

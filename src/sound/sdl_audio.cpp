@@ -79,11 +79,11 @@ struct SdlAudio::Shared {
 namespace {
 // SDL_mixer reports an ended channel without saying whose device it was;
 // only one is ever open.
-std::atomic<SdlAudio::Shared*> openDevice{nullptr};
+std::atomic<SdlAudio::Shared*> deviceOpen{nullptr};
 
 void effectEnded(int channel) {
     if (channel != effectChannel) return;
-    if (auto* s = openDevice.load()) s->sounding = false;
+    if (auto* s = deviceOpen.load()) s->sounding = false;
 }
 
 void renderMusic(void* shared, Uint8* stream, int bytes) {
@@ -253,7 +253,7 @@ void SdlAudio::Shared::openDevice() {
     if (ok) {
         sdl.Mix_AllocateChannels(1);
         sounding = false;
-        ::plindor::openDevice = this;
+        deviceOpen = this;
         sdl.Mix_ChannelFinished(&effectEnded);
         sdl.Mix_HookMusic(&renderMusic, this);
     }
@@ -268,7 +268,7 @@ void SdlAudio::Shared::closeDevice() {
     sdl.Mix_HookMusic(nullptr, nullptr);
     sdl.Mix_HaltChannel(-1);
     sdl.Mix_ChannelFinished(nullptr);
-    ::plindor::openDevice = nullptr;
+    deviceOpen = nullptr;
     sounding = false;
     if (chunk) sdl.Mix_FreeChunk(chunk);
     chunk = nullptr;

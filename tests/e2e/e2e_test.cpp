@@ -20,6 +20,7 @@
 #include "e2e/desktop.h"
 #include "e2e/solver.h"
 #include "support/picture_fixtures.h"
+#include "support/scan_bomb.h"
 
 namespace plindor::e2e {
 namespace {
@@ -511,8 +512,26 @@ TEST(PicturesPeopleHave, WarnOrPlayThroughTheRealDialogAndLeaveTheHomeFolderAsIt
     EXPECT_EQ(preview.pixel(20, 180), qRgb(192, 192, 255));
     EXPECT_EQ(preview.pixel(180, 180), qRgb(192, 192, 255)) << "the whole lower half, the gap's square too";
 
+    // A picture built to keep a decoder busy for as long as it is opened: the
+    // board answers at once, and SIGTERM ends the game at once.
+    game.clickClient(100, 100, 3);  // a press hides the preview
+    clock.restart();
+    while (clock.elapsed() < 3000 && samePixels(game.clientImage().copy(8, 8, 200, 200), preview)) QThread::msleep(20);
+    ASSERT_LT(clock.elapsed(), 3000) << "the board is back";
+    QFile bomb(pictures.filePath("bomb.jpg"));
+    ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+    bomb.write(plindor::test::scanBomb(200, 10000));
+    bomb.close();
+    open(bomb.fileName());
+    EXPECT_FALSE(game.windowAppears("Warning!!!", 300)) << "a damaged file ends quietly";
+    game.keys("alt+h l");
+    clock.restart();
+    while (clock.elapsed() < 1000 && !samePixels(game.clientImage().copy(8, 8, 200, 200), preview)) QThread::msleep(20);
+    EXPECT_LT(clock.elapsed(), 1000) << "the preview of the picture still in play";
+    clock.restart();
     game.process().terminate();
     ASSERT_TRUE(game.process().waitForFinished(3000));
+    EXPECT_LT(clock.elapsed(), 500);
     const QStringList written = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_TRUE(written.isEmpty()) << written.join(QStringLiteral(", ")).toStdString();
 }
