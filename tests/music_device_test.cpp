@@ -25,6 +25,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("plindor-fluid-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         capture = dir / "out.raw";
+        music = dir / "out.raw.music";  // where the disk driver writes the music
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
         const auto tune = test::oneNoteTune(4, 250000);  // one second
@@ -45,17 +46,25 @@ protected:
             QThread::msleep(2);
         }
     }
-    // Samples written to the device (none when it was never opened).
+    // Everything written to the music's device.
+    std::vector<std::int16_t> musicSamples() const {
+        if (!std::filesystem::exists(music)) return {};
+        std::ifstream f(music, std::ios::binary);
+        std::vector<std::int16_t> s(std::filesystem::file_size(music) / 2);
+        f.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * 2));
+        return s;
+    }
+    // Loud samples written to the music's device (none when it was never opened).
     int loudSamples() const {
-        if (!std::filesystem::exists(capture)) return 0;
-        std::ifstream f(capture, std::ios::binary);
-        std::vector<std::int16_t> s(std::filesystem::file_size(capture) / 2);
+        if (!std::filesystem::exists(music)) return 0;
+        std::ifstream f(music, std::ios::binary);
+        std::vector<std::int16_t> s(std::filesystem::file_size(music) / 2);
         f.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * 2));
         int n = 0;
         for (std::int16_t v : s) n += std::abs(int(v)) > 300;
         return n;
     }
-    std::filesystem::path dir, capture;
+    std::filesystem::path dir, capture, music;
 };
 
 // A player on the real device, wired as the game wires it, counting Done.
@@ -126,6 +135,57 @@ TEST_F(MidiOnDisk, AStoppedTuneNeverReportsAnEnd) {
     r.player.command("close"); // ...and closed at once
     runEvents(1500);
     EXPECT_EQ(r.done, 0);
+}
+
+// A held organ note, loud and low: stopped or closed in the middle of it,
+// the music dies away over some milliseconds instead of dropping to silence
+// from wherever its wave was, which a speaker clicks on. With each General
+// MIDI soundfont Debian has.
+TEST_F(MidiOnDisk, StoppingOrClosingATuneFadesItOut) {
+    const auto organ = test::oneNoteTune(8, 500000, 19, 48, 127);  // four seconds of church organ
+    std::ofstream(dir / "organ.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(organ.data()), std::streamsize(organ.size()));
+    int tried = 0;
+    for (const char* soundfont : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
+        if (!std::filesystem::exists(soundfont)) continue;
+        ++tried;
+        for (const char* command : {"stop", "close"}) {
+            const std::string what = std::string(soundfont) + ", " + command;
+            std::filesystem::remove(music);
+            {
+                Rig r(soundfont);
+                r.player.setFileName(dir.string() + "\\organ.mid");
+                r.player.command("open");
+                ASSERT_TRUE(r.midi.waitUntilReady()) << what;
+                r.player.command("play");
+                runEvents(1000);
+                r.player.command(command);
+                runEvents(400);
+                EXPECT_EQ(r.done, 0) << what;
+            }
+            // Left channel, from where the music falls silent for good.
+            const auto samples = musicSamples();
+            std::vector<int> left;
+            for (std::size_t i = 0; i < samples.size(); i += 2) left.push_back(samples[i]);
+            std::size_t end = left.size();
+            while (end > 0 && left[end - 1] == 0) --end;
+            ASSERT_GT(end, 44100u / 2) << what << ": the organ was heard";
+            auto peak = [&](std::size_t from, std::size_t to) {
+                int p = 0;
+                for (std::size_t i = from; i < to; ++i) p = std::max(p, std::abs(left[i]));
+                return p;
+            };
+            const int playing = peak(end - 4410, end - 1323);  // from 100 to 30 ms before
+            const int last = peak(end - 44, end);              // the last millisecond
+            int jump = 0;
+            for (std::size_t i = end - 132; i < std::min(left.size(), end + 10); ++i)  // the last 3 ms
+                jump = std::max(jump, std::abs(left[i] - left[i - 1]));
+            EXPECT_GT(playing, 2000) << what;
+            EXPECT_LT(last, playing / 8) << what << ": the last millisecond is still loud";
+            EXPECT_LT(jump, 32768 / 50) << what << ": a jump of " << jump / 32768.0 << " of full scale";
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << "neither TimGM6mb nor FluidR3_GM is installed";
 }
 
 TEST_F(MidiOnDisk, WithoutASoundfontNothingOpensAndNothingIsReported) {

@@ -3,12 +3,19 @@
 #include <dlfcn.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
 #include "sound/sdl_audio.h"
 
 namespace plindor {
+
+namespace {
+// The synthesiser's output level: the tunes are written for it.
+constexpr double synthGain = 0.6;
+}  // namespace
 
 // The functions of libfluidsynth the game uses, found at run time.
 struct FluidMusic::Api {
@@ -113,7 +120,10 @@ void FluidMusic::prepareSynth() {
         api_->fluid_settings_setstr(settings, "player.timing-source", "sample");  // driven by rendering
         api_->fluid_settings_setint(settings, "synth.polyphony", 96);
         api_->fluid_settings_setint(settings, "synth.chorus.active", 0);
-        api_->fluid_settings_setnum(settings, "synth.gain", 0.6);
+        api_->fluid_settings_setnum(settings, "synth.gain", synthGain);
+        // Only the samples of the instruments a tune plays are read into
+        // memory: a large soundfont costs what a small one does.
+        api_->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
         synth = api_->new_fluid_synth(settings);
         ok = synth && api_->fluid_synth_sfload(synth, soundfont_.c_str(), 1) != FLUID_FAILED;
     }
@@ -179,6 +189,8 @@ void FluidMusic::play(int owner, std::uint64_t token) {
         token_ = token;
         playing_ = true;
         endReported_ = false;
+        endRendered_ = false;
+        gainTarget_ = 1;
         active_ = true;
         if (synth_ == Synth::Ready) startLocked();
     }
@@ -190,24 +202,24 @@ void FluidMusic::stop(int owner) {
     if (owner != owner_) return;
     playing_ = false;
     active_ = false;
+    fadeOutLocked();  // first: a stopped player silences the synthesiser at once
     if (player_) api_->fluid_player_stop(player_);
-    if (fluid_) api_->fluid_synth_all_sounds_off(fluid_, -1);
 }
 
 void FluidMusic::rewind(int owner) {
     std::lock_guard lock(mutex_);
     if (owner != owner_) return;
+    fadeOutLocked();
     if (player_) api_->delete_fluid_player(player_);  // the next play starts afresh
     player_ = nullptr;
-    if (fluid_) api_->fluid_synth_all_sounds_off(fluid_, -1);
 }
 
 void FluidMusic::unload(int owner) {
     std::lock_guard lock(mutex_);
     if (owner != owner_) return;
+    fadeOutLocked();
     if (player_) api_->delete_fluid_player(player_);
     player_ = nullptr;
-    if (fluid_) api_->fluid_synth_all_sounds_off(fluid_, -1);
     owner_ = 0;
     tune_.clear();
     playing_ = false;
@@ -220,19 +232,61 @@ int FluidMusic::onTick(void* self, int tick) {
     return FLUID_OK;
 }
 
+void FluidMusic::fadeOutLocked() {
+    if (!fluid_) return;
+    if (gain_ > 0 || gainTarget_ > 0) {
+        // The next few milliseconds, as the synthesiser would play them, die
+        // away from the level they have now.
+        std::vector<std::int16_t> next(2 * fadeFrames);
+        api_->fluid_synth_write_s16(fluid_, fadeFrames, next.data(), 0, 2, next.data(), 1, 2);
+        if (fadePlayed_ == fade_.size()) {
+            fade_.clear();
+            fadePlayed_ = 0;
+        }
+        for (int i = 0; i < fadeFrames; ++i) {
+            const float g = gain_ * float(fadeFrames - i) / fadeFrames;
+            fade_.push_back(std::int16_t(std::lround(next[2 * i] * g)));
+            fade_.push_back(std::int16_t(std::lround(next[2 * i + 1] * g)));
+        }
+    }
+    gain_ = gainTarget_ = 0;  // and what rings on in the reverberation stays muted
+    api_->fluid_synth_all_sounds_off(fluid_, -1);
+}
+
 void FluidMusic::render(std::int16_t* out, int frames) {
     std::lock_guard lock(mutex_);
+    // First what a fade left to play.
+    const std::size_t fading = std::min(fade_.size() - fadePlayed_, std::size_t(frames) * 2);
+    std::copy_n(fade_.begin() + std::ptrdiff_t(fadePlayed_), fading, out);
+    fadePlayed_ += fading;
+    out += fading;
+    frames -= int(fading / 2);
+    if (frames == 0) return;
     if (!fluid_) {
         std::memset(out, 0, std::size_t(frames) * 4);
         return;
     }
     api_->fluid_synth_write_s16(fluid_, frames, out, 0, 2, out, 1, 2);
-    if (playing_ && player_ && !endReported_ &&
-        (reachedEnd_ || api_->fluid_player_get_status(player_) == FLUID_PLAYER_DONE)) {
-        endReported_ = true;
-        playing_ = false;
-        active_ = false;
-        if (ended) ended(owner_, token_);
+    if (gain_ != 1 || gainTarget_ != 1) {
+        const float step = 1.0f / fadeFrames;
+        for (int i = 0; i < frames; ++i) {
+            if (gain_ < gainTarget_) gain_ = std::min(gainTarget_, gain_ + step);
+            else if (gain_ > gainTarget_) gain_ = std::max(gainTarget_, gain_ - step);
+            out[2 * i] = std::int16_t(std::lround(out[2 * i] * gain_));
+            out[2 * i + 1] = std::int16_t(std::lround(out[2 * i + 1] * gain_));
+        }
+    }
+    if (playing_ && player_ && !endReported_) {
+        // The end is told once the buffer that holds it has gone out, at the
+        // render after it: a tune is over when it is heard to be.
+        if (endRendered_) {
+            endReported_ = true;
+            playing_ = false;
+            active_ = false;
+            if (ended) ended(owner_, token_);
+        } else if (reachedEnd_ || api_->fluid_player_get_status(player_) == FLUID_PLAYER_DONE) {
+            endRendered_ = true;
+        }
     }
 }
 

@@ -26,6 +26,9 @@ class SdlAudio;
 
 class FluidMusic : public MidiDevice {
 public:
+    // How long a stop, a rewind or a close takes to fade the tune out, and
+    // a play to fade it in: long enough to leave no click, too short to hear.
+    static constexpr int fadeFrames = 441;  // 10 ms
     // `soundfont` is the General MIDI soundfont to load; none means no music.
     explicit FluidMusic(SdlAudio& audio, std::string soundfont = findSoundfont());
     ~FluidMusic() override;
@@ -55,6 +58,10 @@ private:
     void startLocked();
     void startPreparingLocked();
     void render(std::int16_t* out, int frames);  // on the audio thread
+    // What sounds now dies away over a few milliseconds, rendered here and
+    // played before anything rendered later, and the synthesiser falls
+    // silent; the output stays muted until the next play.
+    void fadeOutLocked();
     static int onTick(void* self, int tick);
 
     SdlAudio& audio_;
@@ -73,6 +80,10 @@ private:
     bool playing_ = false;               // wanted to sound (may wait for the synthesiser)
     std::uint64_t token_ = 0;
     bool endReported_ = false;
+    bool endRendered_ = false;           // the buffer with the end has gone to the device
+    std::vector<std::int16_t> fade_;     // stereo frames, played before the synthesiser's
+    std::size_t fadePlayed_ = 0;         // samples of fade_ already played
+    float gain_ = 0, gainTarget_ = 0;    // on the synthesiser's output, ramped
     std::atomic<bool> reachedEnd_{false};
     std::atomic<bool> active_{false};    // sounding: the device must stay open
     std::condition_variable ready_;

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -28,27 +30,30 @@ std::size_t riffLength(std::span<const std::uint8_t> wave) {
 }
 }  // namespace
 
-// The requests the window hands to the device's thread, and what that
+// The requests the window hands to the devices' thread, and what that
 // thread tells back. `mutex` is never held while SDL is called, so the
-// window never waits on the device; the device's thread lives on its own
-// copy of this, so that it may outlive the game when an open never returns.
+// window never waits on a device; the devices' thread lives on its own copy
+// of this, so that it may outlive the game when an open never returns.
 struct SdlAudio::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     enum class Library { NotLoaded, Loading, Ready, Missing } library = Library::NotLoaded;
-    bool open = false;
-    bool failed = false;    // the device could not be opened; not tried again
-    bool opening = false;   // the device's thread is inside SDL's open
+    bool open = false;          // the effects' device
+    bool failed = false;        // it could not be opened; not tried again
+    bool musicOpen = false;     // the music's device
+    bool musicFailed = false;
+    bool opening = false;       // the devices' thread is inside one of SDL's opens
     bool quit = false;
-    bool finished = false;  // the device's thread has closed everything
+    bool finished = false;      // the devices' thread has closed everything
     bool openWanted = false;
+    bool musicWanted = false;
     std::vector<std::uint8_t> wave;  // the effect to start
     bool waveWaiting = false;
-    bool waveStarting = false;       // taken by the device's thread, not yet started
+    bool waveStarting = false;       // taken by the devices' thread, not yet started
     unsigned stopsAsked = 0, stopsDone = 0;
     unsigned stopsBeforeStart = 0;   // the stops asked for before the starting effect
-    Clock::time_point closeAt;
-    // Set on the device's thread when an effect starts, cleared by SDL_mixer
+    Clock::time_point closeAt, musicCloseAt;
+    // Set on the devices' thread when an effect starts, cleared by SDL_mixer
     // when it ends or is halted.
     std::atomic<bool> sounding{false};
 
@@ -57,9 +62,10 @@ struct SdlAudio::Shared {
     std::function<void(std::int16_t*, int)> music;
     std::function<bool()> musicActive;
 
-    // The device's thread's own.
+    // The devices' thread's own.
     SdlLibrary sdl;
     Mix_Chunk* chunk = nullptr;  // the effect that plays or played last
+    SDL_AudioDeviceID musicDevice = 0;
 
     // Whether an effect waits, starts or sounds that no stop() has silenced.
     bool effectBusy() const {
@@ -73,6 +79,8 @@ struct SdlAudio::Shared {
     void run();
     void openDevice();
     void closeDevice();
+    void openMusicDevice();
+    void closeMusicDevice();
     void startEffect(std::span<const std::uint8_t> wave);
 };
 
@@ -129,15 +137,15 @@ void SdlAudio::detachMusic() {
         shared_->musicActive = nullptr;
     }
     std::lock_guard lock(shared_->mutex);
-    shared_->closeAt = Clock::now();
+    shared_->musicCloseAt = Clock::now();
     shared_->wake.notify_all();
 }
 
 void SdlAudio::musicStarting() {
     openInBackground();
     std::lock_guard lock(shared_->mutex);
-    shared_->closeAt = Clock::now() + idleClose;
-    if (!shared_->open && !shared_->failed) shared_->openWanted = true;
+    shared_->musicCloseAt = Clock::now() + idleClose;
+    if (!shared_->musicOpen && !shared_->musicFailed) shared_->musicWanted = true;
     shared_->wake.notify_all();
 }
 
@@ -161,7 +169,7 @@ bool SdlAudio::play(std::span<const std::uint8_t> wave) {
     std::lock_guard lock(shared_->mutex);
     if (shared_->library == Shared::Library::Missing || shared_->failed || shared_->quit) return false;
     if (shared_->effectBusy()) return false;  // the earlier effect plays on
-    // The device's thread keeps its own copy, so the caller's buffer may
+    // The devices' thread keeps its own copy, so the caller's buffer may
     // change as soon as this returns.
     shared_->wave.assign(wave.begin(), wave.begin() + std::ptrdiff_t(length));
     shared_->waveWaiting = true;
@@ -186,10 +194,18 @@ void SdlAudio::Shared::run() {
     wake.notify_all();
     while (ok && !quit) {
         const auto hasWork = [this] {
-            return quit || waveWaiting || stopsAsked != stopsDone || openWanted || (open && Clock::now() >= closeAt);
+            const auto now = Clock::now();
+            return quit || waveWaiting || stopsAsked != stopsDone || openWanted || musicWanted ||
+                   (open && now >= closeAt) || (musicOpen && now >= musicCloseAt);
         };
-        if (open) wake.wait_until(lock, closeAt, hasWork);
-        else wake.wait(lock, hasWork);
+        if (open || musicOpen) {
+            auto until = Clock::time_point::max();
+            if (open) until = std::min(until, closeAt);
+            if (musicOpen) until = std::min(until, musicCloseAt);
+            wake.wait_until(lock, until, hasWork);
+        } else {
+            wake.wait(lock, hasWork);
+        }
         if (quit) break;
 
         const unsigned stops = stopsAsked;
@@ -203,31 +219,34 @@ void SdlAudio::Shared::run() {
             stopsBeforeStart = stops;
         }
         const bool toOpen = (start || openWanted) && !open && !failed;
-        openWanted = false;
-        opening = toOpen;
-        const bool idle = open && !start && !halt && Clock::now() >= closeAt;
+        const bool toOpenMusic = musicWanted && !musicOpen && !musicFailed;
+        openWanted = musicWanted = false;
+        opening = toOpen || toOpenMusic;
+        const auto now = Clock::now();
+        const bool idle = open && !start && !halt && now >= closeAt;
+        const bool musicIdle = musicOpen && !toOpenMusic && now >= musicCloseAt;
         lock.unlock();
 
+        // The effect first: a press's click is not to wait for the music's open.
         if (halt && open) sdl.Mix_HaltChannel(effectChannel);
         if (toOpen) openDevice();
         if (start && open) startEffect(effect);
-        bool close = false;
-        if (idle) close = !musicPlays() && sdl.Mix_Playing(-1) == 0;
+        if (toOpenMusic) openMusicDevice();
+        const bool close = idle && sdl.Mix_Playing(-1) == 0;
+        const bool closeMusic = musicIdle && !musicPlays();
+        if (close) closeDevice();
+        if (closeMusic) closeMusicDevice();
 
         lock.lock();
-        if (close) {
-            lock.unlock();
-            closeDevice();
-            lock.lock();
-        } else if (idle) {
-            closeAt = Clock::now() + idleClose;
-        }
+        if (idle && !close) closeAt = Clock::now() + idleClose;
+        if (musicIdle && !closeMusic) musicCloseAt = Clock::now() + idleClose;
         stopsDone = stops;
         waveStarting = false;
         opening = false;
         wake.notify_all();
     }
     if (lock.owns_lock()) lock.unlock();
+    closeMusicDevice();
     closeDevice();
     if (ok) {
         sdl.SDL_Quit();  // frees what SDL keeps, its hints among it
@@ -239,13 +258,11 @@ void SdlAudio::Shared::run() {
     wake.notify_all();
 }
 
-// On the device's thread, with `mutex` free: SDL may take its time here.
+// On the devices' thread, with `mutex` free: SDL may take its time here.
 void SdlAudio::Shared::openDevice() {
     // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     bool ok = sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    // No changes allowed: SDL converts to what the hardware wants, and the
-    // music is rendered at exactly sampleRate.
     if (ok && sdl.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) != 0) {
         sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ok = false;
@@ -255,7 +272,6 @@ void SdlAudio::Shared::openDevice() {
         sounding = false;
         deviceOpen = this;
         sdl.Mix_ChannelFinished(&effectEnded);
-        sdl.Mix_HookMusic(&renderMusic, this);
     }
     std::lock_guard lock(mutex);
     open = ok;
@@ -265,7 +281,6 @@ void SdlAudio::Shared::openDevice() {
 
 void SdlAudio::Shared::closeDevice() {
     if (!open) return;
-    sdl.Mix_HookMusic(nullptr, nullptr);
     sdl.Mix_HaltChannel(-1);
     sdl.Mix_ChannelFinished(nullptr);
     deviceOpen = nullptr;
@@ -276,6 +291,51 @@ void SdlAudio::Shared::closeDevice() {
     sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::lock_guard lock(mutex);
     open = false;
+}
+
+void SdlAudio::Shared::openMusicDevice() {
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    bool ok = sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (ok) {
+        // The disk driver takes a device's name for the file it writes; the
+        // effects' device has the one it was given, the music one beside it.
+        std::string name;
+        const char* driver = sdl.SDL_GetCurrentAudioDriver();
+        if (driver && std::strcmp(driver, "disk") == 0) {
+            const char* file = std::getenv("SDL_DISKAUDIOFILE");
+            name = std::string(file && *file ? file : "sdlaudio.raw") + ".music";
+        }
+        // No changes allowed: SDL converts to what the hardware wants, and
+        // the music is rendered at exactly sampleRate.
+        SDL_AudioSpec want{};
+        want.freq = sampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = musicBufferFrames;
+        want.callback = &renderMusic;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        musicDevice = sdl.SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+        if (musicDevice == 0) {
+            sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            ok = false;
+        } else {
+            sdl.SDL_PauseAudioDevice(musicDevice, 0);
+        }
+    }
+    std::lock_guard lock(mutex);
+    musicOpen = ok;
+    musicFailed = !ok;
+    musicCloseAt = Clock::now() + idleClose;
+}
+
+void SdlAudio::Shared::closeMusicDevice() {
+    if (!musicOpen) return;
+    sdl.SDL_CloseAudioDevice(musicDevice);  // waits for a render under way
+    musicDevice = 0;
+    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard lock(mutex);
+    musicOpen = false;
 }
 
 void SdlAudio::Shared::startEffect(std::span<const std::uint8_t> effect) {

@@ -1,11 +1,17 @@
 #pragma once
-// The audio device, through SDL2_mixer. Everything that touches the device
-// (loading the libraries, opening and closing it, starting and halting an
-// effect) happens on a thread of the device's own, so that the window never
-// waits for it: not while the libraries load, and not when a sound server
-// hangs in the middle of an open. The device is opened when something is to
-// sound and closed again after a few quiet seconds, so that an idle game
+// The audio devices, through SDL2 and SDL2_mixer: one for the effects, with
+// a small buffer so that a click follows its press at once, and one for the
+// music, with a large buffer, so that a tune wakes the sound server a few
+// times a second rather than a hundred. Everything that touches a device
+// (loading the libraries, opening and closing, starting and halting an
+// effect) happens on a thread of the devices' own, so that the window never
+// waits: not while the libraries load, and not when a sound server hangs in
+// the middle of an open. Each device is opened when something is to sound
+// on it and closed again after a few quiet seconds, so that an idle game
 // costs no processor time. With no audio device the game simply stays silent.
+//
+// Under SDL's disk driver, which writes what it plays to a file, the music
+// is written beside the effects' file, with ".music" added to its name.
 
 #include <chrono>
 #include <cstdint>
@@ -27,19 +33,19 @@ public:
 
     // Starts loading the libraries in the background.
     void openInBackground();
-    // Opens the device unless it is open, and waits for it; false when
-    // there is none. (For tests and benchmarks: the game never waits.)
+    // Opens the effects' device unless it is open, and waits for it; false
+    // when there is none. (For tests and benchmarks: the game never waits.)
     bool isOpen();
 
     // The music: `render` fills `frames` stereo 16-bit frames at sampleRate
-    // and is called on the audio thread whenever the device is open; while
-    // `active` says so, the device is not closed for being idle. Set both
-    // before anything sounds.
+    // and is called on SDL's audio thread whenever the music's device is
+    // open; while `active` says so, that device is not closed for being
+    // idle. Set both before anything sounds.
     void setMusic(std::function<void(std::int16_t* out, int frames)> render, std::function<bool()> active);
-    // Music is about to sound: the device opens in the background.
+    // Music is about to sound: its device opens in the background.
     void musicStarting();
     // From here on the music is never rendered again (an ongoing render
-    // ends first), and the device closes.
+    // ends first), and its device closes.
     void detachMusic();
 
     // WaveDevice: one effect at a time, on a channel of its own. play()
@@ -47,10 +53,13 @@ public:
     bool play(std::span<const std::uint8_t> wave) override;
     void stop() override;
 
-    // Sample frames per device buffer: small, so that a click follows the
-    // press within a couple of hundredths of a second.
+    // Sample frames per buffer of the effects' device: small, so that a
+    // click follows the press within a couple of hundredths of a second.
     static constexpr int bufferFrames = 512;
-    // How long the device stays open after the last sound has ended.
+    // And of the music's: a tenth of a second, for a sound server to mix
+    // in large pieces; a tune's start may come that much later.
+    static constexpr int musicBufferFrames = 4096;
+    // How long a device stays open after the last sound on it has ended.
     static constexpr std::chrono::seconds idleClose{5};
     static constexpr int sampleRate = 44100;
 

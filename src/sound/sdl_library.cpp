@@ -22,6 +22,10 @@ bool SdlLibrary::load() {
     PLINDOR_FIND(sdl, SDL_RWFromConstMem);
     PLINDOR_FIND(sdl, SDL_LockAudioDevice);
     PLINDOR_FIND(sdl, SDL_UnlockAudioDevice);
+    PLINDOR_FIND(sdl, SDL_OpenAudioDevice);
+    PLINDOR_FIND(sdl, SDL_CloseAudioDevice);
+    PLINDOR_FIND(sdl, SDL_PauseAudioDevice);
+    PLINDOR_FIND(sdl, SDL_GetCurrentAudioDriver);
     PLINDOR_FIND(mixer, Mix_OpenAudioDevice);
     PLINDOR_FIND(mixer, Mix_QuerySpec);
     PLINDOR_FIND(mixer, Mix_CloseAudio);
@@ -31,7 +35,6 @@ bool SdlLibrary::load() {
     PLINDOR_FIND(mixer, Mix_PlayChannelTimed);
     PLINDOR_FIND(mixer, Mix_Playing);
     PLINDOR_FIND(mixer, Mix_HaltChannel);
-    PLINDOR_FIND(mixer, Mix_HookMusic);
     PLINDOR_FIND(mixer, Mix_ChannelFinished);
 #undef PLINDOR_FIND
     return all;

@@ -18,6 +18,10 @@ struct SdlLibrary {
     PLINDOR_SDL_FUNCTION(SDL_RWFromConstMem);
     PLINDOR_SDL_FUNCTION(SDL_LockAudioDevice);
     PLINDOR_SDL_FUNCTION(SDL_UnlockAudioDevice);
+    PLINDOR_SDL_FUNCTION(SDL_OpenAudioDevice);
+    PLINDOR_SDL_FUNCTION(SDL_CloseAudioDevice);
+    PLINDOR_SDL_FUNCTION(SDL_PauseAudioDevice);
+    PLINDOR_SDL_FUNCTION(SDL_GetCurrentAudioDriver);
     PLINDOR_SDL_FUNCTION(Mix_OpenAudioDevice);
     PLINDOR_SDL_FUNCTION(Mix_QuerySpec);
     PLINDOR_SDL_FUNCTION(Mix_CloseAudio);
@@ -27,7 +31,6 @@ struct SdlLibrary {
     PLINDOR_SDL_FUNCTION(Mix_PlayChannelTimed);
     PLINDOR_SDL_FUNCTION(Mix_Playing);
     PLINDOR_SDL_FUNCTION(Mix_HaltChannel);
-    PLINDOR_SDL_FUNCTION(Mix_HookMusic);
     PLINDOR_SDL_FUNCTION(Mix_ChannelFinished);
 #undef PLINDOR_SDL_FUNCTION
 

@@ -276,6 +276,18 @@ bool GameWindow::windowShown(const QString& title) const {
 }
 
 bool GameWindow::windowAppears(const QString& title, int ms) const {
+    // Shown, and taking the keys: what a player waits for before typing.
+    return within(ms, [&] {
+        const QStringList ids = desktop_.run(QStringLiteral("xdotool"),
+                                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                              QStringLiteral("^%1$").arg(QRegularExpression::escape(title))})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString focused = desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed();
+        return ids.contains(focused);
+    });
+}
+
+bool GameWindow::windowShownWithin(const QString& title, int ms) const {
     return within(ms, [&] { return windowShown(title); });
 }
 
@@ -293,8 +305,12 @@ bool GameWindow::within(int ms, const std::function<bool()>& done) {
     return false;
 }
 
-std::vector<short> GameWindow::sound() const {
-    QFile f(audio_.filePath(QStringLiteral("out.raw")));
+std::vector<short> GameWindow::sound() const { return samples(audio_.filePath(QStringLiteral("out.raw"))); }
+
+std::vector<short> GameWindow::music() const { return samples(audio_.filePath(QStringLiteral("out.raw.music"))); }
+
+std::vector<short> GameWindow::samples(const QString& file) {
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = f.readAll();
     std::vector<short> samples(std::size_t(bytes.size()) / 2);

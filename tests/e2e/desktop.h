@@ -93,13 +93,19 @@ public:
     // Clicks the cells one after another, quickly, in one go.
     void clickCells(const std::vector<int>& cells, int delayMs = 25) const;
     void keys(const QString& keys) const;  // e.g. "alt+w" then "s"
-    // Whether a window with this title comes up within `ms`.
+    // Whether a window with this title comes up within `ms` and takes the
+    // keyboard.
     bool windowAppears(const QString& title, int ms = 5000) const;
     bool windowGone(const QString& title, int ms = 5000) const;
-    // The 16-bit stereo samples the game has sent to its audio device.
+    // Whether one is shown at all within `ms`, focused or not.
+    bool windowShownWithin(const QString& title, int ms) const;
+    // The 16-bit stereo samples the game has sent to its effects' device,
+    // and to its music's.
     std::vector<short> sound() const;
+    std::vector<short> music() const;
 
 private:
+    static std::vector<short> samples(const QString& file);
     void findWindow();
     bool windowShown(const QString& title) const;
     // Whether `done` comes true within `ms`.

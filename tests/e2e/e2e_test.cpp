@@ -96,9 +96,9 @@ bool boardBecomes(GameWindow& game, const std::array<int, 16>& expected, int ms 
     return false;
 }
 
-// How loud the last `seconds` of the game's sound are (largest sample).
+// How loud the last `seconds` of the game's music are (largest sample).
 int loudnessOfLast(const GameWindow& game, double seconds) {
-    const std::vector<short> s = game.sound();
+    const std::vector<short> s = game.music();
     const std::size_t n = std::min(s.size(), std::size_t(seconds * 44100 * 2));
     int peak = 0;
     for (std::size_t i = s.size() - n; i < s.size(); ++i) peak = std::max(peak, std::abs(int(s[i])));
@@ -239,7 +239,7 @@ TEST_P(Playing, AWholeGameToTheWinThenNewGames) {
 
     // Only New game is open: Puzzle > Open cannot be reached, New game can.
     game->keys("alt+p o");
-    EXPECT_FALSE(game->windowAppears("Open", 800));
+    EXPECT_FALSE(game->windowShownWithin("Open", 800));
     game->keys("Escape");
     // Super Hard leaves the window where the player moved it; Normal
     // centres it again.
@@ -523,7 +523,7 @@ TEST(PicturesPeopleHave, WarnOrPlayThroughTheRealDialogAndLeaveTheHomeFolderAsIt
     bomb.write(plindor::test::scanBomb(200, 10000));
     bomb.close();
     open(bomb.fileName());
-    EXPECT_FALSE(game.windowAppears("Warning!!!", 300)) << "a damaged file ends quietly";
+    EXPECT_FALSE(game.windowShownWithin("Warning!!!", 300)) << "a damaged file ends quietly";
     game.keys("alt+h l");
     clock.restart();
     while (clock.elapsed() < 1000 && !samePixels(game.clientImage().copy(8, 8, 200, 200), preview)) QThread::msleep(20);

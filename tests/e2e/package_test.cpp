@@ -36,7 +36,7 @@ void startsAndFindsItsFiles(const QString& root) {
     int peak = 0;
     for (int i = 0; i < 60 && peak < 1000; ++i) {
         QThread::msleep(100);
-        for (short s : game.sound()) peak = std::max(peak, std::abs(int(s)));
+        for (short s : game.music()) peak = std::max(peak, std::abs(int(s)));
     }
     EXPECT_GE(peak, 1000) << "a background tune from its BGSound folder";
 }

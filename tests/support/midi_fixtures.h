@@ -29,12 +29,14 @@ inline Bytes join(std::initializer_list<Bytes> parts) {
 }
 
 // One note of `quarters` quarter notes (at 96 ticks a quarter) at
-// `microsecondsPerQuarter`, then the end of the track.
-inline Bytes oneNoteTune(int quarters = 2, std::uint32_t microsecondsPerQuarter = 500000) {
+// `microsecondsPerQuarter`, then the end of the track; middle C on the piano
+// unless told otherwise.
+inline Bytes oneNoteTune(int quarters = 2, std::uint32_t microsecondsPerQuarter = 500000, std::uint8_t program = 0,
+                         std::uint8_t pitch = 60, std::uint8_t velocity = 100) {
     const std::uint32_t t = std::uint32_t(quarters) * 96, us = microsecondsPerQuarter;
     Bytes track{0x00, 0xff, 0x51, 0x03, std::uint8_t(us >> 16), std::uint8_t(us >> 8), std::uint8_t(us),
-                0x00, 0xc0, 0x00,                   // piano
-                0x00, 0x90, 60, 100};               // note on
+                0x00, 0xc0, program,
+                0x00, 0x90, pitch, velocity};       // note on
     // delta time as a variable-length quantity
     Bytes delta;
     for (std::uint32_t v = t;;) {
@@ -43,7 +45,7 @@ inline Bytes oneNoteTune(int quarters = 2, std::uint32_t microsecondsPerQuarter 
         if (!v) break;
     }
     track.insert(track.end(), delta.begin(), delta.end());
-    track.insert(track.end(), {0x80, 60, 0, 0x00, 0xff, 0x2f, 0x00});
+    track.insert(track.end(), {0x80, pitch, 0, 0x00, 0xff, 0x2f, 0x00});
     return join({header(0, 1, 96), chunk("MTrk", track)});
 }
 
