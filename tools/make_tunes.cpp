@@ -1,17 +1,18 @@
 // Writes the game's sixteen tunes as Standard MIDI Files (format 1) into the
 // folder given on the command line:
 //   bgs01.mid … bgs09.mid  background music, one to two minutes each, calm
-//   Win01.mid … Win07.mid  victory tunes of a few seconds, bright
-// Three background tunes arrange public-domain melodies (Greensleeves,
-// Scarborough Fair, the theme of Beethoven's Ode to Joy); the others are
-// composed here from chord progressions, patterns and seeded melodies.
+//   Win01.mid … Win07.mid  victory tunes of five to fifteen seconds, bright
+// Six background tunes arrange public-domain music (Greensleeves,
+// Scarborough Fair, Petzold's Minuet in G, Pachelbel's Canon, Sakura, the
+// theme of Beethoven's Ode to Joy); the others and the victory tunes are
+// our own, each with its own melody, form, metre and accompaniment.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct Song {
     double bpm;
     int beatsPerBar;
     std::vector<Part> parts;
+    // Decibels the whole tune is raised or lowered by, half through its
+    // channel volumes and half through its notes' velocities: every tune is
+    // brought to the same loudness this way.
+    double levelDb = 0;
+    int eighths = 0;  // for 6/8 and the like: eighths a bar (beatsPerBar counts quarters)
     // Parts are handed out by reference, so their storage never moves.
     Part& part(int channel, int program, int volume = 100, int pan = 64, int reverb = 60) {
         if (parts.capacity() < 16) parts.reserve(16);
@@ -101,7 +107,9 @@ std::vector<std::uint8_t> smf(const Song& song, const std::string& name) {
     meta.push_back({0, 0, title});
     const std::uint32_t usPerQuarter = std::uint32_t(std::lround(60e6 / song.bpm));
     meta.push_back({0, 0, {0xff, 0x51, 0x03, std::uint8_t(usPerQuarter >> 16), std::uint8_t(usPerQuarter >> 8), std::uint8_t(usPerQuarter)}});
-    meta.push_back({0, 0, {0xff, 0x58, 0x04, std::uint8_t(song.beatsPerBar), 2, 24, 8}});
+    // Time signature: beats of a quarter, or of an eighth for compound time.
+    if (song.eighths) meta.push_back({0, 0, {0xff, 0x58, 0x04, std::uint8_t(song.eighths), 3, 36, 8}});
+    else meta.push_back({0, 0, {0xff, 0x58, 0x04, std::uint8_t(song.beatsPerBar), 2, 24, 8}});
     const auto t0 = track(meta, end);
     file.insert(file.end(), t0.begin(), t0.end());
 
@@ -109,12 +117,16 @@ std::vector<std::uint8_t> smf(const Song& song, const std::string& name) {
         const std::uint8_t ch = std::uint8_t(p.channel);
         std::vector<Event> ev;
         ev.push_back({0, 0, {std::uint8_t(0xc0 | ch), std::uint8_t(p.program)}});
-        ev.push_back({0, 0, {std::uint8_t(0xb0 | ch), 7, std::uint8_t(p.volume)}});
+        // A channel's volume and a note's velocity each count twice in
+        // decibels: 40 log10(volume / 127).
+        const double scale = std::pow(10.0, song.levelDb / 80);
+        const int volume = std::clamp(int(std::lround(p.volume * scale)), 1, 127);
+        ev.push_back({0, 0, {std::uint8_t(0xb0 | ch), 7, std::uint8_t(volume)}});
         ev.push_back({0, 0, {std::uint8_t(0xb0 | ch), 10, std::uint8_t(p.pan)}});
         ev.push_back({0, 0, {std::uint8_t(0xb0 | ch), 91, std::uint8_t(p.reverb)}});
         for (const Note& n : p.notes) {
             const std::uint32_t on = ticks(n.beat), off = std::max(on + 1, ticks(n.beat + n.length) - 1);
-            ev.push_back({on, 1, {std::uint8_t(0x90 | ch), std::uint8_t(n.pitch), std::uint8_t(std::clamp(n.velocity, 1, 127))}});
+            ev.push_back({on, 1, {std::uint8_t(0x90 | ch), std::uint8_t(n.pitch), std::uint8_t(std::clamp(int(std::lround(n.velocity * scale)), 1, 127))}});
             ev.push_back({off, 0, {std::uint8_t(0x80 | ch), std::uint8_t(n.pitch), 0}});
         }
         const auto t = track(ev, end);
@@ -142,20 +154,6 @@ struct Key {
 // A chord as three scale degrees (root position triad on `root`).
 std::vector<int> triad(int root) { return {root, root + 2, root + 4}; }
 
-// Pitch of the nearest scale tone at or above `low` that belongs to the chord.
-int chordToneNear(const Key& k, int root, int target) {
-    int best = 0, bestDistance = 1000;
-    for (int octave = -3; octave <= 3; ++octave)
-        for (int d : triad(root)) {
-            const int p = k.degree(d + 7 * octave);
-            if (std::abs(p - target) < bestDistance) {
-                best = p;
-                bestDistance = std::abs(p - target);
-            }
-        }
-    return best;
-}
-
 // ---- Patterns ----------------------------------------------------------------
 
 // Broken chords in eighths over each bar.
@@ -174,75 +172,6 @@ void arpeggio(Part& p, const Key& k, const std::vector<int>& roots, int beatsPer
 void pad(Part& p, const Key& k, const std::vector<int>& roots, int beatsPerBar, int low, int velocity, double start = 0) {
     for (std::size_t bar = 0; bar < roots.size(); ++bar)
         for (int d : triad(roots[bar])) p.add(start + bar * beatsPerBar, beatsPerBar, k.degree(d) + low, velocity);
-}
-
-// Root on the first beat and the fifth half way through the bar.
-void bass(Part& p, const Key& k, const std::vector<int>& roots, int beatsPerBar, int velocity, double start = 0) {
-    for (std::size_t bar = 0; bar < roots.size(); ++bar) {
-        const double at = start + bar * beatsPerBar;
-        if (beatsPerBar == 3) {
-            p.add(at, 2.9, k.degree(roots[bar]) - 24, velocity);
-        } else {
-            p.add(at, 1.9, k.degree(roots[bar]) - 24, velocity);
-            p.add(at + 2, 1.9, k.degree(roots[bar] + 4) - 24, velocity - 10);
-        }
-    }
-}
-
-// Waltz accompaniment: bass on one, chord on two and three.
-void waltz(Part& p, const Key& k, const std::vector<int>& roots, int velocity, double start = 0) {
-    for (std::size_t bar = 0; bar < roots.size(); ++bar) {
-        const double at = start + bar * 3;
-        p.add(at, 0.95, k.degree(roots[bar]) - 12, velocity);
-        for (int beat = 1; beat <= 2; ++beat)
-            for (int d : triad(roots[bar])) p.add(at + beat, 0.8, k.degree(d), velocity - 20);
-    }
-}
-
-// A singable melody over the progression: chord tones on strong beats, steps
-// between them, phrases of four bars whose first two bars come back, and the
-// tonic at the end of each eight bars.
-void melody(Part& p, const Key& k, const std::vector<int>& roots, int beatsPerBar, int centre, unsigned seed,
-            int velocity, double start = 0) {
-    std::mt19937 rng(seed);
-    std::vector<std::vector<std::pair<double, int>>> motifs;  // per phrase: rhythm and degree offsets
-    int current = centre;
-    for (std::size_t bar = 0; bar < roots.size(); ++bar) {
-        const double at = start + bar * beatsPerBar;
-        const bool cadence = bar % 8 == 7 || bar + 1 == roots.size();
-        if (cadence) {
-            p.add(at, beatsPerBar, chordToneNear(k, 0, current), velocity);
-            current = chordToneNear(k, 0, centre);
-            continue;
-        }
-        // Rhythms a bar may take, in quarter notes.
-        static const std::vector<std::vector<double>> rhythms4 = {
-            {1, 1, 2}, {1.5, 0.5, 1, 1}, {2, 1, 1}, {1, 0.5, 0.5, 2}, {3, 1}, {1, 1, 1, 1}};
-        static const std::vector<std::vector<double>> rhythms3 = {{2, 1}, {1, 1, 1}, {1.5, 0.5, 1}, {3}};
-        const auto& choices = beatsPerBar == 3 ? rhythms3 : rhythms4;
-        const bool repeatMotif = bar % 4 == 2 && bar >= 2;
-        const auto& rhythm = choices[repeatMotif ? (seed + bar / 4) % choices.size() : rng() % choices.size()];
-        double beat = 0;
-        for (std::size_t i = 0; i < rhythm.size(); ++i) {
-            int pitch;
-            if (i == 0) {
-                pitch = chordToneNear(k, roots[bar], current + int(rng() % 5) - 2);
-            } else {
-                // A step up or down the scale from the last note.
-                const int step = (rng() % 2) ? 1 : -1;
-                int d = 0;
-                for (int dd = -30; dd < 30; ++dd)
-                    if (k.degree(dd) == current) d = dd;
-                pitch = k.degree(d + step);
-            }
-            // Stay within an octave and a half of the centre.
-            while (pitch > centre + 9) pitch -= 12;
-            while (pitch < centre - 9) pitch += 12;
-            p.add(at + beat, rhythm[i] * 0.95, pitch, velocity - (i ? 10 : 0));
-            current = pitch;
-            beat += rhythm[i];
-        }
-    }
 }
 
 // ---- Arranged melodies ---------------------------------------------------------
@@ -340,7 +269,7 @@ Song scarborough() {
     Part& harp = s.part(0, 46, 96, 50, 70);
     Part& oboe = s.part(1, 68, 90, 76, 70);
     Part& choir = s.part(2, 52, 50, 64, 90);
-    Part& cello = s.part(3, 42, 80, 60, 60);
+    Part& cello = s.part(3, 49, 80, 60, 60);  // the low strings' drone
     // Chords per bar in D Dorian (degree 0 = D minor, 3 = G major, 6 = C major, 4 = A minor).
     const std::vector<int> chords{0, 0, 0, 0, 0, 6, 3, 0, 0, 0, 6, 6, 3, 0, 6, 0, 3, 0, 6, 0};
     auto dorian = [&](int d) {
@@ -392,81 +321,440 @@ Song odeToJoy() {
     return s;
 }
 
-struct Plan {
-    const char* name;
-    double bpm;
-    int beatsPerBar;
-    Key key;
-    std::vector<int> progression;  // chord roots, one per bar, repeated
-    int repeats;
-    int lead, accompaniment, padSound, bassSound;
-    bool waltzTime;
-    unsigned seed;
-};
+// Decibels each tune is raised or lowered by, so that every background tune
+// is as loud as the others and the victory tunes a little louder; measured
+// by bench/music.sh with both General MIDI soundfonts.
+const double backgroundLevels[] = {0.2, 1.6, -0.4, -2.0, 8.6, 7.4, -0.9, -0.8, -0.3};
+const double victoryLevels[] = {-0.6, -4.3, -0.0, -3.3, -2.2, 2.1, -1.5};
 
-Song composed(const Plan& plan) {
-    Song s{plan.bpm, plan.beatsPerBar, {}};
-    std::vector<int> roots;
-    for (int r = 0; r < plan.repeats; ++r) roots.insert(roots.end(), plan.progression.begin(), plan.progression.end());
-    Part& lead = s.part(0, plan.lead, 92, 72, 70);
-    Part& accompaniment = s.part(1, plan.accompaniment, 84, 52, 60);
-    Part& padPart = s.part(2, plan.padSound, 52, 64, 90);
-    Part& low = s.part(3, plan.bassSound, 84, 64, 40);
-    // An introduction of one turn of the progression without the melody.
-    const double intro = double(plan.progression.size()) * plan.beatsPerBar;
-    std::vector<int> all = plan.progression;
-    all.insert(all.end(), roots.begin(), roots.end());
-    if (plan.waltzTime) waltz(accompaniment, plan.key, all, 70);
-    else arpeggio(accompaniment, plan.key, all, plan.beatsPerBar, -12, 64);
-    pad(padPart, plan.key, all, plan.beatsPerBar, -12, 46);
-    bass(low, plan.key, all, plan.beatsPerBar, 78);
-    melody(lead, plan.key, roots, plan.beatsPerBar, plan.key.tonic + 12, plan.seed, 88, intro);
-    // A last chord to rest on.
-    const double end = double(all.size()) * plan.beatsPerBar;
-    for (int d : triad(0)) padPart.add(end, plan.beatsPerBar * 1.5, plan.key.degree(d) - 12, 50);
-    low.add(end, plan.beatsPerBar * 1.5, plan.key.degree(0) - 24, 70);
+// ---- Chords ----------------------------------------------------------------------
+
+// A chord by its name, as lead sheets write it ("Eb", "F#m", "Bb7", "Abmaj7",
+// "Cm7", "Abm6", "D7", "Gm"): its pitch classes, root first.
+std::vector<int> chord(const std::string& name) {
+    static const std::map<char, int> names{{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
+    int root = names.at(name[0]);
+    std::size_t i = 1;
+    if (i < name.size() && name[i] == '#') { ++root; ++i; }
+    if (i < name.size() && name[i] == 'b') { --root; ++i; }
+    const std::string kind = name.substr(i);
+    std::vector<int> steps;
+    if (kind.empty()) steps = {0, 4, 7};
+    else if (kind == "m") steps = {0, 3, 7};
+    else if (kind == "7") steps = {0, 4, 7, 10};
+    else if (kind == "maj7") steps = {0, 4, 7, 11};
+    else if (kind == "m7") steps = {0, 3, 7, 10};
+    else if (kind == "6") steps = {0, 4, 7, 9};
+    else if (kind == "m6") steps = {0, 3, 7, 9};
+    else if (kind == "dim") steps = {0, 3, 6};
+    else throw std::invalid_argument("chord " + name);
+    std::vector<int> classes;
+    for (int s : steps) classes.push_back(((root + s) % 12 + 12) % 12);
+    return classes;
+}
+
+// Chord names, one for each stretch of `beats` quarters: "Gm D7 Gm".
+std::vector<std::vector<int>> chords(const std::string& text) {
+    std::vector<std::vector<int>> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t end = std::min(text.find(' ', i), text.size());
+        if (end > i) out.push_back(chord(text.substr(i, end - i)));
+        i = end + 1;
+    }
+    return out;
+}
+
+// The pitch of pitch class `pc` at or above `low`.
+int above(int pc, int low) { return low + ((pc - low) % 12 + 12) % 12; }
+
+// ---- The composed background tunes ---------------------------------------------
+
+// Minuet in G, after the one in Anna Magdalena Bach's notebook (Christian
+// Petzold, 1725): a rounded binary form, A A B B A, the harpsichord over the
+// cello's bass line, a flute for the repeat, the violin in the second half.
+Song minuet() {
+    Song s{126, 3, {}};
+    const auto a = tune(
+        "D5:1 G4:0.5 A4:0.5 B4:0.5 C5:0.5 D5:1 G4:1 G4:1 E5:1 C5:0.5 D5:0.5 E5:0.5 F#5:0.5 G5:1 G4:1 G4:1 "
+        "C5:1 D5:0.5 C5:0.5 B4:0.5 A4:0.5 B4:1 C5:0.5 B4:0.5 A4:0.5 G4:0.5 F#4:1 G4:0.5 A4:0.5 B4:0.5 G4:0.5 B4:1 A4:2 "
+        "D5:1 G4:0.5 A4:0.5 B4:0.5 C5:0.5 D5:1 G4:1 G4:1 E5:1 C5:0.5 D5:0.5 E5:0.5 F#5:0.5 G5:1 G4:1 G4:1 "
+        "C5:1 D5:0.5 C5:0.5 B4:0.5 A4:0.5 B4:1 C5:0.5 B4:0.5 A4:0.5 G4:0.5 A4:1 B4:0.5 A4:0.5 G4:0.5 F#4:0.5 G4:3");
+    const auto aBass = tune(
+        "G3:2 A3:1 B3:3 C4:3 B3:3 A3:3 G3:3 D4:1 B3:1 G3:1 D4:1 D3:1 C4:1 "
+        "B3:2 A3:1 B3:1 G3:1 B3:1 C4:3 B3:1 C4:1 B3:1 A3:1 G3:1 A3:1 B3:2 G3:1 C4:1 D4:1 D3:1 G3:2 G2:1");
+    const auto b = tune(
+        "B5:1 G5:0.5 A5:0.5 B5:0.5 G5:0.5 A5:1 D5:0.5 E5:0.5 F#5:0.5 D5:0.5 G5:1 E5:0.5 F#5:0.5 G5:0.5 D5:0.5 "
+        "C#5:1 B4:0.5 C#5:0.5 A4:1 A4:0.5 B4:0.5 C#5:0.5 D5:0.5 E5:0.5 F#5:0.5 G5:1 F#5:1 E5:1 F#5:1 A4:1 C#5:1 D5:3 "
+        "D5:1 G4:0.5 F#4:0.5 G4:1 E5:1 G4:0.5 F#4:0.5 G4:1 D5:1 C5:1 B4:1 A4:0.5 G4:0.5 F#4:0.5 G4:0.5 A4:1 "
+        "D4:0.5 E4:0.5 F#4:0.5 G4:0.5 A4:0.5 B4:0.5 C5:1 B4:1 A4:1 B4:0.5 D5:0.5 G4:1 F#4:1 G4:3");
+    const auto bBass = tune(
+        "G3:3 F#3:3 E3:3 A3:2 A2:1 A3:3 G3:3 A3:2 A2:1 D3:1 D4:1 C4:1 "
+        "B3:3 C4:3 B3:1 A3:1 G3:1 D4:2 D3:1 D3:3 E3:2 F#3:1 G3:1 C3:1 D3:1 G2:3");
+    Part& harpsichord = s.part(0, 6, 100, 58, 50);
+    Part& cello = s.part(1, 42, 90, 70, 50);  // the bass line, as a continuo plays it
+    Part& flute = s.part(2, 73, 88, 44, 60);
+    Part& violin = s.part(3, 40, 86, 80, 70);
+    Part& bass = s.part(4, 32, 70, 64, 40);
+    double at = 0;
+    // A, then A with the flute an octave up and a bass under the cello.
+    play(harpsichord, a, at, 96);
+    play(cello, aBass, at, 80);
+    at += 48;
+    play(flute, a, at, 84, 12);
+    play(harpsichord, a, at, 72);
+    play(cello, aBass, at, 80);
+    play(bass, aBass, at, 70, -12);
+    at += 48;
+    // B twice: the harpsichord, then the violin.
+    play(harpsichord, b, at, 96);
+    play(cello, bBass, at, 80);
+    at += 48;
+    play(violin, b, at, 88);
+    play(cello, bBass, at, 78);
+    play(bass, bBass, at, 72, -12);
+    at += 48;
+    // A once more, everyone.
+    play(harpsichord, a, at, 90);
+    play(flute, a, at, 76, 12);
+    play(cello, aBass, at, 82);
+    play(bass, aBass, at, 70, -12);
+    return s;
+}
+
+// Pachelbel's Canon (Johann Pachelbel, about 1700): the eight-note ground in
+// the cello, and three violins entering one after the other with the same
+// variations, each a turn of the ground behind the last.
+Song canon() {
+    Song s{70, 4, {}};
+    const auto ground = tune("D3:2 A2:2 B2:2 F#2:2 G2:2 D2:2 G2:2 A2:2");
+    const auto harmony = chords("D A Bm F#m G D G A");
+    const std::vector<std::vector<std::pair<int, double>>> variations{
+        tune("F#5:2 E5:2 D5:2 C#5:2 B4:2 A4:2 B4:2 C#5:2"),
+        tune("D5:2 C#5:2 B4:2 A4:2 G4:2 F#4:2 G4:2 E4:2"),
+        tune("D4:1 F#4:1 A4:1 G4:1 F#4:1 D4:1 F#4:1 E4:1 D4:1 B3:1 D4:1 A4:1 G4:1 B4:1 A4:1 G4:1"),
+        tune("F#4:1 D4:1 E4:1 C#5:1 D5:1 F#5:1 A5:1 A4:1 B4:1 G4:1 A4:1 F#4:1 D4:1 D5:1 D5:1.5 C#5:0.5"),
+        tune("D5:0.5 C#5:0.5 D5:0.5 D4:0.5 C#4:0.5 A4:0.5 E4:0.5 F#4:0.5 D4:0.5 D5:0.5 C#5:0.5 B4:0.5 "
+             "C#5:0.5 F#5:0.5 A5:0.5 B5:0.5 G5:0.5 F#5:0.5 E5:0.5 G5:0.5 F#5:0.5 E5:0.5 D5:0.5 C#5:0.5 "
+             "B4:0.5 A4:0.5 G4:0.5 F#4:0.5 E4:0.5 G4:0.5 F#4:0.5 E4:0.5"),
+    };
+    Part& cello = s.part(0, 42, 96, 64, 70);
+    Part& harp = s.part(1, 46, 70, 50, 70);
+    std::vector<Part*> violins{&s.part(2, 40, 92, 36, 80), &s.part(3, 40, 88, 92, 80), &s.part(4, 41, 86, 64, 80)};
+    const int turns = 8;
+    for (int turn = 0; turn < turns; ++turn) {
+        const double at = turn * 16.0;
+        play(cello, ground, at, turn == 0 ? 84 : 90);
+        // The harp rolls each chord upwards from the ground's second turn on.
+        if (turn > 0)
+            for (std::size_t c = 0; c < harmony.size(); ++c)
+                for (int i = 0; i < 4; ++i)
+                    harp.add(at + 2 * c + 0.5 * i, 0.45, above(harmony[c][i % 3], 62) + (i == 3 ? 12 : 0), 50);
+        for (std::size_t v = 0; v < violins.size(); ++v) {
+            const int entry = turn - 1 - int(v);  // the variation this violin plays now
+            if (entry >= 0 && entry < int(variations.size()) && turn < turns - 1)
+                play(*violins[v], variations[std::size_t(entry)], at, 84 - 4 * int(v));
+        }
+        if (turn == turns - 1) play(*violins[0], variations[0], at, 80, 12);  // the first variation, high
+    }
+    const double end = turns * 16.0;
+    for (int p : {50, 57, 62, 66, 69}) cello.add(end, 4, p - 12 * (p < 55), 80);
+    for (Part* v : violins) v->add(end, 4, 74, 70);
+    return s;
+}
+
+// Sakura, the Japanese folk song: the koto alone, then the shakuhachi over
+// the koto's open fifths and the strings' long notes.
+Song sakura() {
+    Song s{72, 4, {}};
+    const auto melody = tune(
+        "A4:1 A4:1 B4:2 A4:1 A4:1 B4:2 A4:1 B4:1 C5:1 B4:1 A4:1 B4:0.5 A4:0.5 F4:2 "
+        "E4:1 C4:1 E4:1 F4:1 E4:1 E4:0.5 C4:0.5 B3:2 A4:1 B4:1 C5:1 B4:1 A4:1 B4:0.5 A4:0.5 F4:2 "
+        "E4:1 C4:1 E4:1 F4:1 E4:1 E4:0.5 C4:0.5 B3:2 A4:1 A4:1 B4:2 A4:1 A4:1 B4:2 "
+        "E4:1 F4:1 B4:0.5 A4:0.5 F4:1 E4:4");
+    const double length = 56;
+    Part& koto = s.part(0, 107, 100, 56, 70);
+    Part& flute = s.part(1, 77, 76, 74, 80);
+    Part& low = s.part(2, 107, 84, 64, 70);
+    Part& strings = s.part(3, 49, 80, 64, 90);
+    // An opening figure, falling through the scale.
+    const auto opening = tune("E5:0.5 C5:0.5 B4:0.5 A4:0.5 F4:0.5 E4:0.5 C4:0.5 B3:0.5 A3:4");
+    double at = play(koto, opening, 0, 72);
+    play(koto, melody, at, 80);
+    for (int bar = 0; bar < 14; ++bar) low.add(at + bar * 4, 3.9, bar % 4 == 3 ? 52 : 45, 60);
+    for (int bar = 0; bar < 14; bar += 2) strings.add(at + bar * 4, 7.9, 45, 40);
+    at += length;
+    play(flute, melody, at, 76);
+    for (int bar = 0; bar < 14; ++bar)
+        for (int q = 0; q < 4; ++q) low.add(at + bar * 4 + q, 0.9, (q % 2 ? 52 : 45) + (q == 2 ? 12 : 0), 64);
+    for (int bar = 0; bar < 14; bar += 2) strings.add(at + bar * 4, 7.9, bar % 4 ? 52 : 57, 50);
+    at += length;
+    play(koto, opening, at, 80, 12);
+    at += 8;
+    koto.add(at, 4, 69, 80);
+    low.add(at, 4, 45, 70);
+    return s;
+}
+
+// A country dance in 6/8, a rondo: A B A C A, the fiddle leading, the
+// accordion on the off-beats and the bass on the strong ones.
+Song countryDance() {
+    Song s{152, 3, {}};
+    s.eighths = 6;
+    const auto a = tune(
+        "F5:1 C5:0.5 A4:1 C5:0.5 F5:1 G5:0.5 A5:1 F5:0.5 G5:1 E5:0.5 C5:1 E5:0.5 G5:1 A5:0.5 Bb5:1 G5:0.5 "
+        "A5:0.5 G5:0.5 F5:0.5 G5:0.5 F5:0.5 E5:0.5 D5:1 F5:0.5 Bb4:1 D5:0.5 C5:0.5 A4:0.5 C5:0.5 E5:1 G5:0.5 F5:1.5 F4:1.5");
+    const auto b = tune(
+        "A4:0.5 D5:0.5 F5:0.5 A5:1 F5:0.5 G5:0.5 F5:0.5 E5:0.5 F5:1 D5:0.5 E5:0.5 C#5:0.5 A4:0.5 E5:1 G5:0.5 "
+        "F5:1 E5:0.5 D5:1.5 Bb4:0.5 D5:0.5 F5:0.5 Bb5:1 A5:0.5 G5:0.5 E5:0.5 C#5:0.5 A4:1.5 "
+        "D5:0.5 E5:0.5 F5:0.5 E5:0.5 D5:0.5 C#5:0.5 D5:1.5 C5:1.5");
+    const auto c = tune(
+        "D5:2 C5:0.5 Bb4:0.5 F5:1.5 D5:1.5 Eb5:1 D5:0.5 C5:1 Bb4:0.5 C5:3 "
+        "D5:1 Eb5:0.5 F5:1 G5:0.5 A5:1 G5:0.5 F5:1.5 G5:0.5 F5:0.5 Eb5:0.5 D5:1 C5:0.5 Bb4:1.5 C5:1.5");
+    const auto aChords = chords("F F C C F Bb C F");
+    const auto bChords = chords("Dm Dm A Dm Bb A Dm C");
+    const auto cChords = chords("Bb Bb Eb F Bb F Eb C");
+    Part& fiddle = s.part(0, 110, 100, 70, 50);
+    Part& accordion = s.part(1, 21, 80, 50, 50);
+    Part& bass = s.part(2, 32, 96, 64, 30);
+    Part& flute = s.part(3, 72, 84, 84, 60);  // a piccolo for the last A
+    double at = 0;
+    auto accompany = [&](const std::vector<std::vector<int>>& harmony, double from) {
+        for (std::size_t bar = 0; bar < harmony.size(); ++bar) {
+            const auto& h = harmony[bar];
+            const double b0 = from + bar * 3;
+            bass.add(b0, 1.4, above(h[0], 36), 92);
+            bass.add(b0 + 1.5, 1.4, above(h[2], 36), 80);
+            for (double e : {0.5, 1.0, 2.0, 2.5})
+                for (int i = 0; i < 3; ++i) accordion.add(b0 + e, 0.4, above(h[i], 60), e == 0.5 || e == 2.0 ? 64 : 56);
+        }
+    };
+    auto section = [&](const std::vector<std::pair<int, double>>& melody, const std::vector<std::vector<int>>& harmony,
+                       Part& lead, int transpose) {
+        play(lead, melody, at, 96, transpose);
+        accompany(harmony, at);
+        at += 24;
+    };
+    section(a, aChords, fiddle, 0);
+    section(a, aChords, fiddle, 0);
+    section(b, bChords, fiddle, 0);
+    section(b, bChords, accordion, -12);
+    section(a, aChords, fiddle, 0);
+    section(c, cChords, fiddle, 0);
+    section(c, cChords, flute, 12);
+    section(a, aChords, fiddle, 0);
+    section(a, aChords, flute, 0);
+    fiddle.add(at, 3, 65, 96);
+    bass.add(at, 3, 41, 96);
+    for (int p : {53, 57, 60}) accordion.add(at, 3, p, 70);
+    return s;
+}
+
+// An evening ballad, AABA, the tenor saxophone over an electric piano's
+// chords, a walking bass and brushes; then the vibraphone plays the last A
+// once more.
+Song ballad() {
+    Song s{92, 4, {}};
+    const auto a1 = tune(
+        "G4:1.5 Bb4:0.5 Eb5:2 D5:1 C5:1 G4:2 Ab4:1.5 C5:0.5 F5:1.5 Eb5:0.5 D5:3 r:1 "
+        "G4:1.5 Bb4:0.5 Eb5:1 G5:1 F5:1 Eb5:1 C5:1 Gb4:1 F4:1 G4:1 Bb4:1 E5:1 Eb5:2 D5:1 r:1");
+    const auto a2 = tune(
+        "G4:1.5 Bb4:0.5 Eb5:2 D5:1 C5:1 G4:2 Ab4:1.5 C5:0.5 F5:1.5 Eb5:0.5 D5:3 r:1 "
+        "G4:1.5 Bb4:0.5 Eb5:1 G5:1 F5:1 Eb5:1 C5:1 Gb4:1 F4:1 G4:1 Bb4:1 D5:1 Eb5:4");
+    const auto bridge = tune(
+        "Eb5:1 C5:1 Ab4:1 G4:1 Ab4:1.5 B4:0.5 Eb5:2 D5:1 Bb4:1 G4:2 E4:1 G4:1 Bb4:1 Db5:1 "
+        "C5:2 Ab4:1 F4:1 D5:1 C5:1 Bb4:1 Ab4:1 G4:1 Bb4:1 E5:1 D5:1 C5:2 D5:2");
+    // Chords by half bar.
+    const auto aChords = chords("Ebmaj7 Ebmaj7 Cm7 Cm7 Fm7 Fm7 Bb7 Bb7 Ebmaj7 Ebmaj7 Ab7 Ab7 Gm7 C7 Fm7 Bb7");
+    const auto a2Chords = chords("Ebmaj7 Ebmaj7 Cm7 Cm7 Fm7 Fm7 Bb7 Bb7 Ebmaj7 Ebmaj7 Ab7 Ab7 Fm7 Bb7 Eb6 Eb6");
+    const auto bChords = chords("Abmaj7 Abmaj7 Abm6 Abm6 Ebmaj7 Ebmaj7 C7 C7 Fm7 Fm7 Bb7 Bb7 Gm7 C7 Fm7 Bb7");
+    Part& sax = s.part(0, 66, 96, 70, 70);
+    Part& piano = s.part(1, 4, 84, 50, 60);
+    Part& bass = s.part(2, 32, 100, 64, 30);
+    Part& vibes = s.part(3, 11, 90, 80, 70);
+    Part& brushes = s.part(9, 0, 70, 64, 40);
+    double at = 0;
+    auto accompany = [&](const std::vector<std::vector<int>>& harmony, double from) {
+        for (std::size_t h = 0; h < harmony.size(); ++h) {
+            const auto& c = harmony[h];
+            const double t = from + 2.0 * h;
+            // Piano: the chord on the beat, again just before the next.
+            for (std::size_t i = 1; i < c.size(); ++i) piano.add(t, 1.2, above(c[i], 55), 60);
+            if (h % 2 == 1)
+                for (std::size_t i = 1; i < c.size(); ++i) piano.add(t + 1.5, 0.4, above(c[i], 55), 50);
+            // Bass: the root, then a step towards the next chord's root.
+            const int root = above(c[0], 31);
+            const int next = above(harmony[(h + 1) % harmony.size()][0], 31);
+            bass.add(t, 0.95, root, 88);
+            bass.add(t + 1, 0.95, next == root ? above(c[2], 31) : (next > root ? next - 1 : next + 1), 76);
+            // Brushes on two and four, a ride on every beat.
+            brushes.add(t, 0.5, 51, 44);
+            brushes.add(t + 1, 0.5, 51, 38);
+            brushes.add(t + 1, 0.3, 38, 30);
+        }
+    };
+    // Two bars of the piano alone, the end of the A, to set the mood.
+    accompany(chords("Gm7 C7 Fm7 Bb7"), at);
+    at += 8;
+    for (const auto* section : {&a1, &a2, &bridge, &a2}) {
+        play(sax, *section, at, 92);
+        accompany(section == &bridge ? bChords : section == &a1 ? aChords : a2Chords, at);
+        at += 32;
+    }
+    play(vibes, a2, at, 96);
+    accompany(a2Chords, at);
+    at += 32;
+    for (int p : {51, 55, 58, 62}) piano.add(at, 4, p, 60);
+    bass.add(at, 4, 39, 84);
+    sax.add(at, 4, 70, 80);
+    return s;
+}
+
+// A theme and variations in G minor, in 3/4: the theme on the clarinet over
+// rolling harp chords; the flute's ornamented variation; the theme in G
+// major on the strings; the oboe with the bassoon following a bar behind.
+Song themeAndVariations() {
+    Song s{104, 3, {}};
+    const auto theme = tune(
+        "G4:1 Bb4:1 D5:1 C5:2 Bb4:1 A4:1 F#4:1 A4:1 D5:3 Eb5:1 D5:1 C5:1 Bb4:1 A4:1 G4:1 A4:1.5 Bb4:0.5 F#4:1 G4:3 "
+        "F5:1 D5:1 Bb4:1 Eb5:2 C5:1 D5:1 Bb4:1 F4:1 A4:2 C5:1 Bb4:1 D5:1 G5:1 F#5:2 D5:1 Eb5:1 C5:1 A4:1 G4:3");
+    const auto harmony = chords("Gm Cm D D Cm Gm D7 Gm Bb Eb Bb F Gm D D7 Gm");
+    // The parallel major: B flat and E flat raised.
+    auto major = [](std::vector<std::pair<int, double>> notes) {
+        for (auto& [pitch, length] : notes)
+            if (pitch % 12 == 10 || pitch % 12 == 3) ++pitch;
+        return notes;
+    };
+    const auto majorHarmony = chords("G C D D C G D7 G B E B F# G D D7 G");
+    // Each note of the theme turned into a note and the step above it.
+    auto ornamented = [](const std::vector<std::pair<int, double>>& notes) {
+        std::vector<std::pair<int, double>> out;
+        for (const auto& [pitch, length] : notes) {
+            if (length >= 2) {
+                out.push_back({pitch, 0.5});
+                out.push_back({pitch + 2, 0.5});
+                out.push_back({pitch, length - 1});
+            } else if (length == 1) {
+                out.push_back({pitch, 0.5});
+                out.push_back({pitch + (pitch % 12 == 6 ? 1 : 2), 0.5});
+            } else {
+                out.push_back({pitch, length});
+            }
+        }
+        return out;
+    };
+    Part& clarinet = s.part(0, 71, 96, 60, 70);
+    Part& harp = s.part(1, 46, 84, 50, 70);
+    Part& flute = s.part(2, 73, 90, 76, 70);
+    Part& strings = s.part(3, 48, 80, 64, 85);
+    Part& oboe = s.part(4, 68, 92, 72, 70);
+    Part& bassoon = s.part(5, 70, 92, 56, 60);
+    Part& low = s.part(6, 32, 80, 64, 50);
+    auto roll = [&](const std::vector<std::vector<int>>& h, double from, int velocity) {
+        for (std::size_t bar = 0; bar < h.size(); ++bar) {
+            const auto& c = h[bar];
+            const int pitches[] = {above(c[0], 43), above(c[2], 50), above(c[1], 55), above(c[2], 62), above(c[1], 55),
+                                   above(c[2], 50)};
+            for (int e = 0; e < 6; ++e) harp.add(from + bar * 3 + e * 0.5, 0.9, pitches[e], velocity - (e % 2) * 6);
+            low.add(from + bar * 3, 2.9, above(c[0], 31), velocity - 10);
+        }
+    };
+    double at = 0;
+    play(clarinet, theme, at, 92);
+    roll(harmony, at, 66);
+    at += 48;
+    play(flute, ornamented(theme), at, 90, 12);
+    roll(harmony, at, 60);
+    at += 48;
+    play(strings, major(theme), at, 88);
+    for (std::size_t bar = 0; bar < majorHarmony.size(); ++bar) {
+        const auto& c = majorHarmony[bar];
+        for (int i = 0; i < 3; ++i) strings.add(at + bar * 3, 2.95, above(c[i], 52), 56);
+        low.add(at + bar * 3, 2.9, above(c[0], 31), 70);
+    }
+    at += 48;
+    play(oboe, theme, at, 92);
+    play(bassoon, theme, at + 3, 84, -12);
+    roll(harmony, at, 58);
+    at += 51;
+    for (int p : {43, 50, 55, 58, 62}) harp.add(at, 4, p, 70);
+    oboe.add(at, 4, 67, 80);
     return s;
 }
 
 // ---- Victory tunes ---------------------------------------------------------------
 
-Song fanfare(int which) {
-    Song s{which % 2 ? 132.0 : 120.0, 4, {}};
-    const int tonics[] = {60, 65, 62, 67, 58, 64, 63};
-    const Key k{tonics[which], false};
-    const int leads[] = {56, 61, 11, 60, 56, 13, 73};       // trumpet, brass, vibraphone, horn, trumpet, xylophone, flute
-    const int beds[] = {48, 48, 0, 48, 61, 46, 48};         // strings, strings, piano, strings, brass, harp, strings
-    Part& lead = s.part(0, leads[which], 110, 64, 60);
-    Part& bed = s.part(1, beds[which], 90, 64, 70);
-    Part& low = s.part(2, 58, 90, 64, 50);
-    Part& drums = s.part(9, 0, 100, 64, 30);
-    // A rising call, a held top note, and the tonic chord.
-    const int patterns[][8] = {{0, 2, 4, 7, 4, 7, 9, 7},   {0, 4, 7, 4, 7, 11, 9, 7}, {4, 2, 4, 7, 9, 7, 11, 14},
-                               {0, 0, 4, 4, 7, 7, 9, 7},   {7, 4, 0, 4, 7, 9, 11, 14}, {0, 2, 4, 5, 7, 9, 11, 14},
-                               {2, 4, 7, 4, 9, 7, 11, 14}};
-    const double rhythm[] = {0.5, 0.5, 0.5, 0.5, 0.75, 0.25, 0.5, 0.5};
-    double at = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < 8; ++i) {
-            lead.add(at, rhythm[i] * 0.9, k.degree(patterns[which][i] + (pass ? 2 : 0)), 100 + pass * 10);
-            at += rhythm[i];
-        }
+// Each its own short piece, from five to fifteen seconds: a lead with its
+// motif, the chords under it, and a last chord to end on.
+struct Victory {
+    const char* name;
+    double bpm;
+    int beatsPerBar;
+    int eighths;
+    int lead, bed;
+    const char* melody;
+    const char* harmony;  // one chord a bar
+    int bassLow;           // where the bass's roots lie
+};
+
+Song victory(const Victory& v) {
+    Song s{v.bpm, v.beatsPerBar, {}};
+    s.eighths = v.eighths;
+    Part& lead = s.part(0, v.lead, 110, 64, 60);
+    Part& bed = s.part(1, v.bed, 86, 54, 70);
+    Part& low = s.part(2, 32, 96, 64, 40);
+    Part& drums = s.part(9, 0, 90, 64, 30);
+    const double end = play(lead, tune(v.melody), 0, 104);
+    const auto harmony = chords(v.harmony);
+    for (std::size_t bar = 0; bar < harmony.size() && bar * double(v.beatsPerBar) < end; ++bar) {
+        const double at = bar * double(v.beatsPerBar);
+        const auto& c = harmony[bar];
+        const double held = std::min(double(v.beatsPerBar), end + 3 - at);
+        for (std::size_t i = 0; i < std::min<std::size_t>(c.size(), 3); ++i) bed.add(at, held, above(c[i], 55), 70);
+        low.add(at, held * 0.9, above(c[0], v.bassLow), 90);
     }
-    // The last chord, loud and long.
-    for (int d : {0, 2, 4, 7}) {
-        lead.add(at, 3, k.degree(d + 7), 112);
-        bed.add(at, 3.5, k.degree(d), 96);
-    }
-    for (int bar = 0; bar < 2; ++bar)
-        for (int d : triad(bar ? 4 : 0)) bed.add(bar * 2.0, 2, k.degree(d) - 12, 80);
-    low.add(0, 2, k.degree(0) - 24, 96);
-    low.add(2, 2, k.degree(4) - 24, 96);
-    low.add(at, 3.5, k.degree(0) - 24, 110);
-    drums.add(at, 1, 49, 110);  // crash cymbal
-    drums.add(at, 1, 36, 120);  // bass drum
-    for (int i = 0; i < 8; ++i) drums.add(at - 1 + i * 0.125, 0.1, 38, 60 + i * 6);  // a snare roll into the chord
+    drums.add(end - double(v.beatsPerBar), 0.1, 57, 70);  // a cymbal into the last bar
+    drums.add(end - double(v.beatsPerBar), 0.1, 36, 90);
     return s;
 }
+
+const Victory victories[] = {
+    // A gallop in 2/4 on the trumpet.
+    {"Gallop", 144, 2, 0, 56, 61,
+     "G4:0.25 G4:0.25 C5:0.5 G4:0.25 G4:0.25 C5:0.5 G4:0.25 C5:0.25 E5:0.5 G5:0.5 E5:0.5 "
+     "A4:0.25 A4:0.25 D5:0.5 A4:0.25 A4:0.25 D5:0.5 A4:0.25 D5:0.25 F5:0.5 A5:0.5 F5:0.5 "
+     "G5:0.5 E5:0.25 F5:0.25 G5:0.5 B4:0.5 C5:0.5 D5:0.5 E5:0.5 G5:0.5 C6:2",
+     "C C C C D D D D G G G C C C", 36},
+    // Hunting horns in 6/8.
+    {"Horns", 132, 3, 6, 60, 48,
+     "A4:1 D5:0.5 F#5:1 A5:0.5 D6:1.5 A5:1.5 B5:1 A5:0.5 G5:1 E5:0.5 F#5:1 D5:0.5 A4:1.5 "
+     "A4:1 D5:0.5 F#5:1 A5:0.5 B5:1.5 G5:1.5 E5:1 G5:0.5 C#5:1 E5:0.5 D5:3",
+     "D D G D D G A D D", 38},
+    // A music box's falling arpeggios in 3/4.
+    {"Music Box", 120, 3, 0, 10, 46,
+     "C6:0.5 G5:0.5 E5:0.5 C5:0.5 E5:0.5 G5:0.5 A5:0.5 F5:0.5 C5:0.5 A4:0.5 C5:0.5 F5:0.5 "
+     "G5:0.5 D5:0.5 B4:0.5 G4:0.5 B4:0.5 D5:0.5 E5:0.5 C5:0.5 G4:0.5 E4:0.5 G4:0.5 C5:0.5 "
+     "F5:0.5 A5:0.5 C6:0.5 A5:0.5 F5:0.5 D5:0.5 B4:1 D5:1 G5:1 C6:3",
+     "C F G C F G C C", 36},
+    // A chorale for the horn over the strings, slow and broad.
+    {"Chorale", 76, 4, 0, 60, 48,
+     "C5:1 E5:1 G5:1 C6:1 B5:1.5 A5:0.5 G5:2 A5:1 F5:1 D6:1 B5:1 C6:4",
+     "C G F G C C", 36},
+    // A calypso on the clarinet, off the beat, the guitar strumming.
+    {"Calypso", 116, 4, 0, 71, 24,
+     "C5:0.75 E5:0.75 G5:0.5 A5:0.5 G5:0.5 E5:1 D5:0.75 F5:0.75 A5:0.5 B5:0.5 A5:0.5 F5:1 "
+     "E5:0.75 G5:0.75 C6:0.5 B5:0.5 A5:0.5 G5:0.5 F5:0.5 E5:0.5 D5:0.5 B4:0.5 D5:0.5 C5:2",
+     "C G C G C C", 36},
+    // A cakewalk on the honky-tonk piano, syncopated in 2/4.
+    {"Cakewalk", 96, 2, 0, 3, 0,
+     "E5:0.25 F5:0.25 E5:0.25 C5:0.5 A4:0.25 C5:0.5 D5:0.25 E5:0.25 D5:0.25 B4:0.5 G4:0.25 B4:0.5 "
+     "C5:0.25 D5:0.25 E5:0.25 G5:0.5 E5:0.25 A5:0.5 G5:0.25 E5:0.25 D5:0.25 C5:0.25 G5:0.5 C6:1.5",
+     "C G C G C C C", 36},
+    // An Amen from the organ and the choir, rising to the close.
+    {"Amen", 90, 4, 0, 52, 19,
+     "E5:2 F5:2 G5:3 A5:1 G5:2 F5:1 E5:1 D5:2 G5:2 E5:4",
+     "C F C F C G C", 36},
+};
 
 bool write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
@@ -482,31 +770,25 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const std::string dir = argv[1];
-    const std::vector<Plan> plans = {
-        // name, bpm, beats, key, progression, repeats, lead, accompaniment, pad, bass, waltz, seed
-        {"Still Water", 72, 4, {64, false}, {0, 4, 5, 3, 0, 3, 4, 4}, 3, 11, 4, 89, 32, false, 7},        // E major, vibraphone
-        {"Evening Lantern", 68, 4, {57, true}, {0, 5, 2, 6, 0, 3, 4, 0}, 3, 71, 46, 49, 42, false, 21},    // A minor, clarinet, harp
-        {"Slow Orbit", 80, 3, {65, false}, {0, 3, 4, 0, 5, 1, 4, 4}, 5, 0, 0, 88, 32, true, 33},            // F major waltz, piano
-        {"Window Rain", 70, 4, {62, false}, {0, 5, 3, 4, 0, 5, 1, 4}, 3, 4, 5, 91, 33, false, 45},          // D major, electric piano
-        {"Lantern Walk", 76, 4, {60, false}, {0, 4, 5, 2, 3, 0, 3, 4}, 3, 12, 11, 52, 32, false, 58},       // C major, marimba
-        {"Far Meadow", 64, 3, {55, false}, {0, 3, 0, 4, 5, 3, 1, 4}, 4, 73, 24, 48, 43, true, 64},           // G major waltz, flute
+    struct Named {
+        std::string name;
+        Song song;
     };
-    std::vector<Song> background = {greensleeves(), scarborough()};
-    std::vector<std::string> names = {"Greensleeves", "Scarborough Fair"};
-    for (std::size_t i = 0; i < 3; ++i) {
-        background.push_back(composed(plans[i]));
-        names.push_back(plans[i].name);
-    }
-    background.push_back(odeToJoy());
-    names.push_back("Ode to Joy");
-    for (std::size_t i = 3; i < plans.size(); ++i) {
-        background.push_back(composed(plans[i]));
-        names.push_back(plans[i].name);
-    }
+    std::vector<Named> background{
+        {"Greensleeves", greensleeves()}, {"Scarborough Fair", scarborough()}, {"Minuet in G", minuet()},
+        {"Canon", canon()}, {"Sakura", sakura()}, {"Ode to Joy", odeToJoy()}, {"Country Dance", countryDance()},
+        {"Evening Ballad", ballad()}, {"Theme and Variations", themeAndVariations()},
+    };
     bool ok = true;
-    for (std::size_t i = 0; i < background.size(); ++i)
-        ok = write(dir + "/bgs0" + std::to_string(i + 1) + ".mid", smf(background[i], names[i])) && ok;
-    for (int i = 0; i < 7; ++i)
-        ok = write(dir + "/Win0" + std::to_string(i + 1) + ".mid", smf(fanfare(i), "Victory " + std::to_string(i + 1))) && ok;
+    for (std::size_t i = 0; i < background.size(); ++i) {
+        Song& song = background[i].song;
+        song.levelDb = backgroundLevels[i];
+        ok = write(dir + "/bgs0" + std::to_string(i + 1) + ".mid", smf(song, background[i].name)) && ok;
+    }
+    for (std::size_t i = 0; i < std::size(victories); ++i) {
+        Song song = victory(victories[i]);
+        song.levelDb = victoryLevels[i];
+        ok = write(dir + "/Win0" + std::to_string(i + 1) + ".mid", smf(song, victories[i].name)) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -14,7 +14,7 @@ namespace plindor {
 
 namespace {
 // The synthesiser's output level: the tunes are written for it.
-constexpr double synthGain = 0.6;
+constexpr double synthGain = 1.25;
 }  // namespace
 
 // The functions of libfluidsynth the game uses, found at run time.
