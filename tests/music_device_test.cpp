@@ -101,6 +101,10 @@ TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
     ASSERT_TRUE(midi.waitUntilReady());
     ASSERT_TRUE(audio.isOpen());
 
+    // The tune starts with the music's next buffer, and its end is told
+    // once the buffer holding it has gone out: two buffers at most, and a
+    // little for the window's thread.
+    const int latest = 1000 + 2 * SdlAudio::musicBufferFrames * 1000 / SdlAudio::sampleRate + 50;
     clock.start();
     player.command("play");
     runEvents(3000, [&] { return doneAt >= 0; });
@@ -108,7 +112,7 @@ TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
     RecordProperty("done_ms", int(doneAt));
     EXPECT_TRUE(onWindowThread);
     EXPECT_GE(doneAt, 950) << "the tune lasts a second";
-    EXPECT_LE(doneAt, 1200) << "Done within 200 ms of the end";
+    EXPECT_LE(doneAt, latest) << "Done soon after the end";
     EXPECT_GT(loudSamples(), 1000) << "the note was heard";
 
     // Played again from its start, it ends again.
@@ -119,7 +123,7 @@ TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
     player.command("play");
     runEvents(3000, [&] { return doneAt >= 0; });
     EXPECT_GE(doneAt, 950);
-    EXPECT_LE(doneAt, 1200);
+    EXPECT_LE(doneAt, latest);
 }
 
 TEST_F(MidiOnDisk, AStoppedTuneNeverReportsAnEnd) {

@@ -172,9 +172,11 @@ int main(int argc, char* argv[]) {
         return 0.6 * edges(t, blipLength, 0.003, 0.05) * gain * tone;
     };
 
+    // Peaks chosen so that each effect stands some 3 to 7 dB above the music
+    // under it (at about -20 dBFS), by its loudest 50 ms: heard, not startling.
     const bool ok = write(dir + "/61.wav", render(click, 0.75, tap)) &&
-                    write(dir + "/62.wav", render(chime, 0.7, deal)) &&
-                    write(dir + "/63.wav", render(low, 0.7, hard)) &&
-                    write(dir + "/64.wav", render(blip, 0.6, toggle));
+                    write(dir + "/62.wav", render(chime, 0.55, deal)) &&
+                    write(dir + "/63.wav", render(low, 0.4, hard)) &&
+                    write(dir + "/64.wav", render(blip, 0.45, toggle));
     return ok ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 #include "sound/fluid_music.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -90,9 +92,22 @@ FluidMusic::~FluidMusic() {
 }
 
 std::string FluidMusic::findSoundfont() {
+    std::vector<std::string> places;
+    // SDL_mixer's own setting for the soundfonts to use, a list divided by
+    // colons, comes first; then the places Debian puts one.
+    if (const char* chosen = std::getenv("SDL_SOUNDFONTS")) {
+        std::string list = chosen;
+        for (std::size_t at = 0; at <= list.size();) {
+            const std::size_t end = std::min(list.find(':', at), list.size());
+            if (end > at) places.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+    }
     for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
                              "/usr/share/sounds/sf2/default-GM.sf3", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                             "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
+                             "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
+        places.push_back(path);
+    for (const std::string& path : places) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) return path;
     }
@@ -126,6 +141,9 @@ void FluidMusic::prepareSynth() {
         api_->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
         synth = api_->new_fluid_synth(settings);
         ok = synth && api_->fluid_synth_sfload(synth, soundfont_.c_str(), 1) != FLUID_FAILED;
+        // Reading the soundfont leaves the memory of its parse behind, freed
+        // but held: give it back before the music adds its own.
+        malloc_trim(0);
     }
     std::lock_guard lock(mutex_);
     settings_ = settings;

@@ -41,8 +41,9 @@ public:
     void rewind(int owner) override;
     void unload(int owner) override;
 
-    // The General MIDI soundfont, from the places Debian puts one; empty
-    // when there is none.
+    // The General MIDI soundfont: the first of SDL_SOUNDFONTS (SDL_mixer's
+    // list of soundfonts, divided by colons) that is there, else one from
+    // the places Debian puts them; empty when there is none.
     static std::string findSoundfont();
     // From now on, the library and the soundfont load in the background as
     // soon as there is a tune; a tune played before they are ready starts

@@ -56,9 +56,10 @@ public:
     // Sample frames per buffer of the effects' device: small, so that a
     // click follows the press within a couple of hundredths of a second.
     static constexpr int bufferFrames = 512;
-    // And of the music's: a tenth of a second, for a sound server to mix
-    // in large pieces; a tune's start may come that much later.
-    static constexpr int musicBufferFrames = 4096;
+    // And of the music's: about a fifth of a second, so that a sound server
+    // mixes it in large pieces and wakes seldom; a tune's start and its end
+    // being told may come that much later.
+    static constexpr int musicBufferFrames = 8192;
     // How long a device stays open after the last sound on it has ended.
     static constexpr std::chrono::seconds idleClose{5};
     static constexpr int sampleRate = 44100;

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The music and the effects as a player hears them, with each General MIDI
+# soundfont Debian has (TimGM6mb, FluidR3_GM):
+#
+#   bench/music.sh [SECONDS]        (default 20: how long each CPU reading lasts)
+#
+# 1. Levels: every tune and effect played through the game's own sound path
+#    (bench/capture.cpp) into SDL's disk driver; each tune's median and
+#    loudest one-second RMS and its peak, each effect's loudest 50 ms, in dBFS.
+# 2. The game under Xvfb on SDL's dummy driver, its first tune playing: CPU
+#    and peak resident memory, beside FluidSynth's command-line player on the
+#    same tune and soundfont (its file driver, which keeps time as a device
+#    does).
+# 3. The same through a PulseAudio server that this script starts (a null
+#    sink) and stops: CPU of game and server together and their wake-ups a
+#    second, beside the command-line player through the same server; the
+#    time from the window's mapping to the first tune's first sound, and from
+#    a press to its click, both read off the sink's monitor (also for a
+#    press after the devices have closed for being idle).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+build=${BUILD:-build}
+sudo=$([ "$(id -u)" = 0 ] || echo sudo)
+need=()
+for p in fluidsynth fluid-soundfont-gm timgm6mb-soundfont pulseaudio pulseaudio-utils xvfb xdotool; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+cmake --build "$build" --target plindor capture levels map_time >/dev/null
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+soundfonts=()
+for sf in TimGM6mb FluidR3_GM; do [ -f "/usr/share/sounds/sf2/$sf.sf2" ] && soundfonts+=("$sf"); done
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
+percent() { awk -v t="$1" -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.1f", 100 * t / hz / s}'; }
+hwm_mib() { awk '/^VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
+first_tune=resources/BGSound/bgs01.mid
+
+echo "== 1. Levels (dBFS; SDL disk driver, the game's sound path)"
+for sf in "${soundfonts[@]}"; do
+    mkdir -p "$work/$sf"
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_SOUNDFONTS=/usr/share/sounds/sf2/$sf.sf2 \
+        "$build/capture" "$work/$sf" resources/BGSound/*.mid >/dev/null 2>&1
+    printf '%-6s %-10s %8s %11s %7s\n' tune soundfont median loudest-1s peak
+    for f in "$work/$sf"/*.raw.music; do
+        read -r median loudest peak < <("$build/levels" "$f" | awk '{print $4, $7, $11}')
+        printf '%-6s %-10s %8s %11s %7s\n' "$(basename "$f" .raw.music)" "$sf" "$median" "$loudest" "$peak"
+    done
+done
+SDL_AUDIODRIVER=disk "$build/capture" "$work" resources/sounds/*.wav >/dev/null 2>&1
+for i in 0 1 2 3; do
+    # Each effect has a second and a half of its own in the capture.
+    from=$(awk -v i=$i 'BEGIN {print i * 1.5}'); to=$(awk -v i=$i 'BEGIN {print (i + 1) * 1.5}')
+    printf 'effect %d: loudest 50 ms %s dBFS, peak %s dBFS\n' $((61 + i)) \
+        $("$build/levels" "$work/effects.raw" "$from" "$to" | awk '{print $9, $11}')
+done
+
+display=:$(( (RANDOM % 400) + 100 ))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Runs "$@" in the background for a few seconds, then prints its CPU (and
+# the server's, when one is given as $server) over $seconds seconds, its
+# wake-ups a second and its peak memory; the program is left running in $pid.
+measure() {
+    sleep 5
+    local g0 s0=0 w0 sw0=0
+    g0=$(cpu_ticks "$pid"); w0=$(wakeups "$pid")
+    [ -n "${server:-}" ] && { s0=$(cpu_ticks "$server"); sw0=$(wakeups "$server"); }
+    sleep "$seconds"
+    local g1 s1=0 w1 sw1=0
+    g1=$(cpu_ticks "$pid"); w1=$(wakeups "$pid")
+    [ -n "${server:-}" ] && { s1=$(cpu_ticks "$server"); sw1=$(wakeups "$server"); }
+    printf 'CPU %5s %%' "$(percent $((g1 - g0)))"
+    [ -n "${server:-}" ] && printf ', server %5s %%, together %5s %%' "$(percent $((s1 - s0)))" "$(percent $((g1 - g0 + s1 - s0)))"
+    printf ', wake-ups %4d/s' $(((w1 - w0) / seconds))
+    [ -n "${server:-}" ] && printf ' (server %4d/s)' $(((sw1 - sw0) / seconds))
+    printf ', peak memory %6s MiB\n' "$(hwm_mib "$pid")"
+}
+stop() { kill "$pid"; while [ -e "/proc/$pid" ]; do sleep 0.05; done; }
+
+echo
+echo "== 2. SDL's dummy driver, the first tune playing"
+for sf in "${soundfonts[@]}"; do
+    export SDL_SOUNDFONTS=/usr/share/sounds/sf2/$sf.sf2
+    SDL_AUDIODRIVER=dummy "$build/plindor" 2>/dev/null &
+    pid=$!
+    printf 'game %-10s ' "$sf"; server='' measure; stop
+    fluidsynth -ni -q -a file -o audio.file.name=/dev/null -o audio.file.type=raw -o synth.chorus.active=0 \
+        "$SDL_SOUNDFONTS" "$first_tune" >/dev/null 2>&1 &
+    pid=$!
+    printf 'cli  %-10s ' "$sf"; server='' measure; stop
+done
+
+echo
+echo "== 3. Through PulseAudio (null sink)"
+pulse=$work/pulse
+mkdir -p "$pulse"
+cat >"$pulse/default.pa" <<EOF
+load-module module-null-sink sink_name=bench rate=48000
+set-default-sink bench
+load-module module-native-protocol-unix socket=$pulse/native auth-anonymous=1
+EOF
+HOME=$pulse XDG_RUNTIME_DIR=$pulse pulseaudio -n -F "$pulse/default.pa" --exit-idle-time=-1 --daemonize=no \
+    --use-pid-file=no --log-target=stderr >"$pulse/log" 2>&1 &
+server=$!
+pids+=("$server")
+export PULSE_SERVER=unix:$pulse/native
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+# What the sink plays, as 16-bit stereo at 48 kHz; its size says where "now" is.
+monitor=$pulse/monitor.raw
+parec -d bench.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec=2 >"$monitor" &
+pids+=($!)
+sleep 1
+position() { stat -c %s "$monitor"; }
+# The first sample after byte $1 of the monitor louder than $2 (of 32768),
+# in milliseconds after that byte; empty when there is none.
+onset_after() {
+    od -An -v -t d2 -w4 -j "$1" "$monitor" |
+        awk -v t="$2" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {printf "%.1f\n", (NR - 1) / 48; exit}}'
+}
+for sf in "${soundfonts[@]}"; do
+    export SDL_SOUNDFONTS=/usr/share/sounds/sf2/$sf.sf2
+    start=$(position)
+    read -r mapped pid < <(SDL_AUDIODRIVER=pulseaudio "$build/map_time" "$build/plindor")
+    printf 'game %-10s ' "$sf"; measure
+    first=$(onset_after "$start" 300)
+    printf '     %-10s window mapped %s ms after start, first tune heard %s ms after the mapping\n' "$sf" "$mapped" \
+        "$(awk -v f="${first:-nan}" -v m="$mapped" 'BEGIN {printf "%.0f", f - m}')"
+    if [ "$sf" = "${soundfonts[0]}" ]; then
+        # Presses with the music off: Sound off, then cells across the board
+        # (the ones beside the gap move and click).
+        window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
+        xdotool windowfocus --sync "$window"
+        xdotool key alt+b; sleep 0.2; xdotool key f
+        sleep 1
+        delays=()
+        press() {
+            local at
+            xdotool mousemove --window "$window" $((8 + 50 * ($1 % 4) + 25)) $((8 + 50 * ($1 / 4) + 25 + ${menu:-0}))
+            at=$(position)
+            xdotool click 1
+            sleep 0.3
+            onset_after "$at" 300 | awk '$1 < 250'
+        }
+        menu=$(( $(xwininfo -id "$window" | awk '/Height:/ {print $2}') - 215 ))  # the client area is 215 high
+        for round in 1 2; do for cell in $(seq 0 15); do d=$(press "$cell"); [ -n "$d" ] && delays+=("$d"); done; done
+        printf '     press to click (sink monitor): %s ms over %d clicks\n' \
+            "$(printf '%s\n' "${delays[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')" "${#delays[@]}"
+        idle=()
+        for round in 1 2 3; do
+            sleep 7  # the effects' device closes after five quiet seconds
+            for cell in $(seq 0 15); do d=$(press "$cell"); if [ -n "$d" ]; then idle+=("$d"); break; fi; done
+        done
+        printf '     press to click after an idle spell: %s ms\n' "${idle[*]}"
+    fi
+    stop
+    fluidsynth -ni -q -a pulseaudio -z 8192 -o synth.chorus.active=0 "$SDL_SOUNDFONTS" "$first_tune" >/dev/null 2>&1 &
+    pid=$!
+    printf 'cli  %-10s ' "$sf"; measure; stop
+done
