@@ -10,7 +10,8 @@
 # 2. The game under Xvfb on SDL's dummy driver, its first tune playing: CPU
 #    and peak resident memory, beside FluidSynth's command-line player on the
 #    same tune and soundfont (its file driver, which keeps time as a device
-#    does).
+#    does), and that player's synthesis alone (the tune rendered at full
+#    speed).
 # 3. The same through a PulseAudio server that this script starts (a null
 #    sink) and stops: CPU of game and server together and their wake-ups a
 #    second, beside the command-line player through the same server; the
@@ -23,7 +24,7 @@ seconds=${1:-20}
 build=${BUILD:-build}
 sudo=$([ "$(id -u)" = 0 ] || echo sudo)
 need=()
-for p in fluidsynth fluid-soundfont-gm timgm6mb-soundfont pulseaudio pulseaudio-utils xvfb xdotool; do
+for p in fluidsynth fluid-soundfont-gm timgm6mb-soundfont pulseaudio pulseaudio-utils xvfb xdotool inotify-tools; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -46,7 +47,12 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 percent() { awk -v t="$1" -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.1f", 100 * t / hz / s}'; }
 hwm_mib() { awk '/^VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
-first_tune=resources/BGSound/bgs01.mid
+# The game picks its first tune at random: the command-line player plays the
+# one the game was last seen opening.
+inotifywait -m -q -e open --format %f "$build/BGSound" >"$work/opened" &
+pids+=($!)
+sleep 0.5
+last_tune() { echo "$build/BGSound/$(tail -1 "$work/opened")"; }
 
 echo "== 1. Levels (dBFS; SDL disk driver, the game's sound path)"
 for sf in "${soundfonts[@]}"; do
@@ -100,10 +106,17 @@ for sf in "${soundfonts[@]}"; do
     SDL_AUDIODRIVER=dummy "$build/plindor" 2>/dev/null &
     pid=$!
     printf 'game %-10s ' "$sf"; server='' measure; stop
+    tune=$(last_tune)
     fluidsynth -ni -q -a file -o audio.file.name=/dev/null -o audio.file.type=raw -o synth.chorus.active=0 \
-        "$SDL_SOUNDFONTS" "$first_tune" >/dev/null 2>&1 &
+        "$SDL_SOUNDFONTS" "$tune" >/dev/null 2>&1 &
     pid=$!
     printf 'cli  %-10s ' "$sf"; server='' measure; stop
+    # Its synthesis alone: the same tune rendered as fast as it goes.
+    /usr/bin/time -f '%U %S' -o "$work/time" fluidsynth -ni -q -F "$work/fast.raw" -T raw -o synth.chorus.active=0 \
+        "$SDL_SOUNDFONTS" "$tune" >/dev/null 2>&1
+    printf 'cli  %-10s rendered at full speed: %s %% of a core per second of music (%s)\n' "$sf" \
+        "$(awk -v b="$(stat -c %s "$work/fast.raw")" '{printf "%.2f", 100 * ($1 + $2) / (b / 176400)}' "$work/time")" \
+        "$(basename "$tune")"
 done
 
 echo
@@ -121,24 +134,34 @@ server=$!
 pids+=("$server")
 export PULSE_SERVER=unix:$pulse/native
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-# What the sink plays, as 16-bit stereo at 48 kHz; its size says where "now" is.
+# What the sink plays, as 16-bit stereo at 48 kHz; its size says where "now"
+# is. Read with a small latency, it keeps the server busy, so it runs only
+# while times are read, never while CPU is.
 monitor=$pulse/monitor.raw
-parec -d bench.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec=2 >"$monitor" &
-pids+=($!)
-sleep 1
+listen() {
+    : >"$monitor"
+    parec -d bench.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec=2 >"$monitor" &
+    listener=$!
+    pids+=("$listener")
+    sleep 1
+}
+unlisten() { kill "$listener"; wait "$listener" 2>/dev/null || true; }
 position() { stat -c %s "$monitor"; }
 # The first sample after byte $1 of the monitor louder than $2 (of 32768),
 # in milliseconds after that byte; empty when there is none.
 onset_after() {
-    od -An -v -t d2 -w4 -j "$1" "$monitor" |
+    { od -An -v -t d2 -w4 -j "$1" "$monitor" || true; } |
         awk -v t="$2" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {printf "%.1f\n", (NR - 1) / 48; exit}}'
 }
 for sf in "${soundfonts[@]}"; do
     export SDL_SOUNDFONTS=/usr/share/sounds/sf2/$sf.sf2
+    listen
     start=$(position)
-    read -r mapped pid < <(SDL_AUDIODRIVER=pulseaudio "$build/map_time" "$build/plindor")
-    printf 'game %-10s ' "$sf"; measure
+    read -r mapped pid < <(SDL_AUDIODRIVER=pulseaudio "$build/map_time" "$build/plindor" 2>/dev/null)
+    sleep 3
     first=$(onset_after "$start" 300)
+    unlisten
+    printf 'game %-10s ' "$sf"; measure
     printf '     %-10s window mapped %s ms after start, first tune heard %s ms after the mapping\n' "$sf" "$mapped" \
         "$(awk -v f="${first:-nan}" -v m="$mapped" 'BEGIN {printf "%.0f", f - m}')"
     if [ "$sf" = "${soundfonts[0]}" ]; then
@@ -147,7 +170,7 @@ for sf in "${soundfonts[@]}"; do
         window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
         xdotool windowfocus --sync "$window"
         xdotool key alt+b; sleep 0.2; xdotool key f
-        sleep 1
+        listen
         delays=()
         press() {
             local at
@@ -158,7 +181,7 @@ for sf in "${soundfonts[@]}"; do
             onset_after "$at" 300 | awk '$1 < 250'
         }
         menu=$(( $(xwininfo -id "$window" | awk '/Height:/ {print $2}') - 215 ))  # the client area is 215 high
-        for round in 1 2; do for cell in $(seq 0 15); do d=$(press "$cell"); [ -n "$d" ] && delays+=("$d"); done; done
+        for round in 1 2 3 4; do for cell in $(seq 0 15); do d=$(press "$cell"); [ -n "$d" ] && delays+=("$d"); done; done
         printf '     press to click (sink monitor): %s ms over %d clicks\n' \
             "$(printf '%s\n' "${delays[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')" "${#delays[@]}"
         idle=()
@@ -167,9 +190,11 @@ for sf in "${soundfonts[@]}"; do
             for cell in $(seq 0 15); do d=$(press "$cell"); if [ -n "$d" ]; then idle+=("$d"); break; fi; done
         done
         printf '     press to click after an idle spell: %s ms\n' "${idle[*]}"
+        unlisten
     fi
     stop
-    fluidsynth -ni -q -a pulseaudio -z 8192 -o synth.chorus.active=0 "$SDL_SOUNDFONTS" "$first_tune" >/dev/null 2>&1 &
+    tune=$(last_tune)
+    fluidsynth -ni -q -a pulseaudio -z 8192 -o synth.chorus.active=0 "$SDL_SOUNDFONTS" "$tune" >/dev/null 2>&1 &
     pid=$!
     printf 'cli  %-10s ' "$sf"; measure; stop
 done
