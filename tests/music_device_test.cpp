@@ -126,6 +126,47 @@ TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
     EXPECT_LE(doneAt, latest);
 }
 
+// Tunes with nothing to sound. A second of rest plays in silence and tells
+// its end once, when it is over; a tune that ends as it begins is no tune to
+// rotate through: it does not open, and nothing follows.
+TEST_F(MidiOnDisk, ATuneWithoutNotesPlaysSilentlyForAsLongAsItLasts) {
+    struct Case {
+        const char* name;
+        test::Bytes delta;  // ticks (96 a quarter, four quarters a second) before its end
+        bool opens;
+    };
+    const int latest = 1000 + 2 * SdlAudio::musicBufferFrames * 1000 / SdlAudio::sampleRate + 50;
+    for (const Case& c : {Case{"a second of rest", {0x83, 0x00}, true}, Case{"no time at all", {0x00}, false}}) {
+        test::Bytes track{0x00, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90};  // 250,000 µs a quarter
+        track.insert(track.end(), c.delta.begin(), c.delta.end());
+        track.insert(track.end(), {0xff, 0x2f, 0x00});
+        const auto tune = test::join({test::header(0, 1, 96), test::chunk("MTrk", track)});
+        std::ofstream(dir / "rest.mid", std::ios::binary)
+            .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+        std::filesystem::remove(music);
+        Rig r;
+        r.player.setFileName(dir.string() + "\\rest.mid");
+        r.player.command("open");
+        ASSERT_EQ(r.player.isOpen(), c.opens) << c.name;
+        if (c.opens) {
+            ASSERT_TRUE(r.midi.waitUntilReady()) << c.name;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        r.player.command("play");
+        runEvents(c.opens ? 3000 : 1500, [&] { return r.done > 0; });
+        const qint64 doneAt = clock.elapsed();
+        if (c.opens) {
+            EXPECT_EQ(r.done, 1) << c.name;
+            EXPECT_GE(doneAt, 950) << c.name;
+            EXPECT_LE(doneAt, latest) << c.name;
+            runEvents(500);
+        }
+        EXPECT_EQ(r.done, c.opens ? 1 : 0) << c.name << ": the end is told once, and only for a tune that plays";
+        EXPECT_EQ(loudSamples(), 0) << c.name;
+    }
+}
+
 TEST_F(MidiOnDisk, AStoppedTuneNeverReportsAnEnd) {
     Rig r;
     r.player.setFileName(dir.string() + "\\tune.mid");
@@ -190,6 +231,30 @@ TEST_F(MidiOnDisk, StoppingOrClosingATuneFadesItOut) {
         }
     }
     if (tried == 0) GTEST_SKIP() << "neither TimGM6mb nor FluidR3_GM is installed";
+}
+
+// SDL_SOUNDFONTS, SDL_mixer's list of soundfonts, names the one to use: the
+// first of it that is there, else the system's own.
+TEST(Soundfonts, TheFirstOfSdlSoundfontsThatIsThereIsUsed) {
+    unsetenv("SDL_SOUNDFONTS");
+    const std::string system = FluidMusic::findSoundfont();
+    const auto dir = std::filesystem::temp_directory_path() / ("plindor-sf-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string mine = (dir / "mine.sf2").string(), other = (dir / "other.sf2").string();
+    std::ofstream(mine) << "RIFF";
+    std::ofstream(other) << "RIFF";
+    const std::string missing = (dir / "missing.sf2").string();
+    struct Case {
+        std::string list, expected;
+    };
+    for (const Case& c : {Case{mine, mine}, Case{missing + ":" + other + ":" + mine, other},
+                          Case{":" + mine + ":", mine}, Case{missing, system}, Case{"", system},
+                          Case{dir.string(), system}}) {
+        setenv("SDL_SOUNDFONTS", c.list.c_str(), 1);
+        EXPECT_EQ(FluidMusic::findSoundfont(), c.expected) << "SDL_SOUNDFONTS=" << c.list;
+    }
+    unsetenv("SDL_SOUNDFONTS");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MidiOnDisk, WithoutASoundfontNothingOpensAndNothingIsReported) {
