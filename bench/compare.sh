@@ -16,27 +16,19 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 build=${BUILD:-build}
 
+source bench/common.sh
+
 peer=/usr/games/sgt-fifteen
-if [ ! -x "$peer" ]; then
-    sudo=$([ "$(id -u)" = 0 ] || echo sudo)
-    $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq sgt-puzzles >/dev/null
-fi
+install_missing sgt-puzzles
 cmake --build "$build" --target plindor map_time latency >/dev/null
 
-display=:$(( (RANDOM % 400) + 100 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+start_xvfb
 silent=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$silent"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 cp "$build/plindor" "$silent/"
 mkdir -p "$silent/BGSound" "$silent/Puzzles"
 
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
 declare -A maps rss private cpu
 names=(off on peer)
 for i in $(seq "$runs"); do
@@ -54,23 +46,21 @@ for i in $(seq "$runs"); do
         sleep 10
         after=$(cpu_ticks "$pid")
         load=$(awk -v t=$((after - before)) -v hz="$ticks" 'BEGIN {printf "%.2f", 100 * t / hz / 10}')
-        kill "$pid"
-        while [ -e "/proc/$pid" ]; do sleep 0.05; done  # gone, and its claim with it
+        stop_pid "$pid"
         maps[$name]+="$ms "; rss[$name]+="$kib "; private[$name]+="$own "; cpu[$name]+="$load "
         printf 'run %d, %-4s: mapped %6s ms, RSS %6s KiB, private %6s KiB, CPU %5s %%\n' \
             "$i" "$name" "$ms" "$kib" "$own" "$load"
     done
 done
 
-median() { printf '%s\n' $1 | sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 echo
 printf '%-9s %10s %10s %12s %9s\n' "median" "mapped ms" "RSS KiB" "private KiB" "CPU %"
 for name in "${names[@]}"; do
-    printf '%-9s %10s %10s %12s %9s\n' "$name" "$(median "${maps[$name]}")" "$(median "${rss[$name]}")" \
-        "$(median "${private[$name]}")" "$(median "${cpu[$name]}")"
+    printf '%-9s %10s %10s %12s %9s\n' "$name" "$(median ${maps[$name]})" "$(median ${rss[$name]})" \
+        "$(median ${private[$name]})" "$(median ${cpu[$name]})"
 done
 for name in off on; do
-    awk -v a="$(median "${maps[$name]}")" -v b="$(median "${maps[peer]}")" -v n="$name" \
+    awk -v a="$(median ${maps[$name]})" -v b="$(median ${maps[peer]})" -v n="$name" \
         'BEGIN {printf "music %s: mapped in %.2f of the peer'"'"'s time\n", n, a / b}'
 done
 echo

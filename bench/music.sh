@@ -22,15 +22,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build=${BUILD:-build}
-sudo=$([ "$(id -u)" = 0 ] || echo sudo)
-need=()
-for p in fluidsynth fluid-soundfont-gm timgm6mb-soundfont pulseaudio pulseaudio-utils xvfb xdotool inotify-tools; do
-    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+source bench/common.sh
+install_missing fluidsynth fluid-soundfont-gm timgm6mb-soundfont pulseaudio pulseaudio-utils xvfb xdotool inotify-tools
 cmake --build "$build" --target plindor capture levels map_time >/dev/null
 
 work=$(mktemp -d)
@@ -42,8 +35,6 @@ cleanup() {
 trap cleanup EXIT
 soundfonts=()
 for sf in TimGM6mb FluidR3_GM; do [ -f "/usr/share/sounds/sf2/$sf.sf2" ] && soundfonts+=("$sf"); done
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 percent() { awk -v t="$1" -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.1f", 100 * t / hz / s}'; }
 hwm_mib() { awk '/^VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
@@ -73,11 +64,8 @@ for i in 0 1 2 3; do
         $("$build/levels" "$work/effects.raw" "$from" "$to" | awk '{print $9, $11}')
 done
 
-display=:$(( (RANDOM % 400) + 100 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb
+pids+=("$xvfb")
 
 # Runs "$@" in the background for a few seconds, then prints its CPU (and
 # the server's, when one is given as $server) over $seconds seconds, its
@@ -97,7 +85,7 @@ measure() {
     [ -n "${server:-}" ] && printf ' (server %4d/s)' $(((sw1 - sw0) / seconds))
     printf ', peak memory %6s MiB\n' "$(hwm_mib "$pid")"
 }
-stop() { kill "$pid"; while [ -e "/proc/$pid" ]; do sleep 0.05; done; }
+stop() { stop_pid "$pid"; }
 
 echo
 echo "== 2. SDL's dummy driver, the first tune playing"
@@ -183,7 +171,7 @@ for sf in "${soundfonts[@]}"; do
         menu=$(( $(xwininfo -id "$window" | awk '/Height:/ {print $2}') - 215 ))  # the client area is 215 high
         for round in 1 2 3 4; do for cell in $(seq 0 15); do d=$(press "$cell"); [ -n "$d" ] && delays+=("$d"); done; done
         printf '     press to click (sink monitor): %s ms over %d clicks\n' \
-            "$(printf '%s\n' "${delays[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')" "${#delays[@]}"
+            "$(median "${delays[@]}")" "${#delays[@]}"
         idle=()
         for round in 1 2 3; do
             sleep 7  # the effects' device closes after five quiet seconds

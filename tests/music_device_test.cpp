@@ -65,6 +65,11 @@ protected:
         return n;
     }
     std::filesystem::path dir, capture, music;
+    // When the end of a one-second tune is told at the latest, in ms after
+    // "play": the tune starts with the music's next buffer, and its end is
+    // told once the buffer holding it has gone out; two buffers, and a
+    // little for the window's thread.
+    static constexpr int latestDone = 1000 + 2 * SdlAudio::musicBufferFrames * 1000 / SdlAudio::sampleRate + 50;
 };
 
 // A player on the real device, wired as the game wires it, counting Done.
@@ -101,10 +106,6 @@ TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
     ASSERT_TRUE(midi.waitUntilReady());
     ASSERT_TRUE(audio.isOpen());
 
-    // The tune starts with the music's next buffer, and its end is told
-    // once the buffer holding it has gone out: two buffers at most, and a
-    // little for the window's thread.
-    const int latest = 1000 + 2 * SdlAudio::musicBufferFrames * 1000 / SdlAudio::sampleRate + 50;
     clock.start();
     player.command("play");
     runEvents(3000, [&] { return doneAt >= 0; });
@@ -112,7 +113,7 @@ TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
     RecordProperty("done_ms", int(doneAt));
     EXPECT_TRUE(onWindowThread);
     EXPECT_GE(doneAt, 950) << "the tune lasts a second";
-    EXPECT_LE(doneAt, latest) << "Done soon after the end";
+    EXPECT_LE(doneAt, latestDone) << "Done soon after the end";
     EXPECT_GT(loudSamples(), 1000) << "the note was heard";
 
     // Played again from its start, it ends again.
@@ -123,7 +124,7 @@ TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
     player.command("play");
     runEvents(3000, [&] { return doneAt >= 0; });
     EXPECT_GE(doneAt, 950);
-    EXPECT_LE(doneAt, latest);
+    EXPECT_LE(doneAt, latestDone);
 }
 
 // Tunes with nothing to sound. A second of rest plays in silence and tells
@@ -135,7 +136,6 @@ TEST_F(MidiOnDisk, ATuneWithoutNotesPlaysSilentlyForAsLongAsItLasts) {
         test::Bytes delta;  // ticks (96 a quarter, four quarters a second) before its end
         bool opens;
     };
-    const int latest = 1000 + 2 * SdlAudio::musicBufferFrames * 1000 / SdlAudio::sampleRate + 50;
     for (const Case& c : {Case{"a second of rest", {0x83, 0x00}, true}, Case{"no time at all", {0x00}, false}}) {
         test::Bytes track{0x00, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90};  // 250,000 µs a quarter
         track.insert(track.end(), c.delta.begin(), c.delta.end());
@@ -159,7 +159,7 @@ TEST_F(MidiOnDisk, ATuneWithoutNotesPlaysSilentlyForAsLongAsItLasts) {
         if (c.opens) {
             EXPECT_EQ(r.done, 1) << c.name;
             EXPECT_GE(doneAt, 950) << c.name;
-            EXPECT_LE(doneAt, latest) << c.name;
+            EXPECT_LE(doneAt, latestDone) << c.name;
             runEvents(500);
         }
         EXPECT_EQ(r.done, c.opens ? 1 : 0) << c.name << ": the end is told once, and only for a tune that plays";

@@ -44,7 +44,6 @@ struct SdlAudio::Shared {
     bool musicFailed = false;
     bool opening = false;       // the devices' thread is inside one of SDL's opens
     bool quit = false;
-    bool finished = false;      // the devices' thread has closed everything
     bool openWanted = false;
     bool musicWanted = false;
     std::vector<std::uint8_t> wave;  // the effect to start
@@ -77,6 +76,7 @@ struct SdlAudio::Shared {
         return musicActive && musicActive();
     }
     void run();
+    bool startAudio();
     void openDevice();
     void closeDevice();
     void openMusicDevice();
@@ -245,7 +245,7 @@ void SdlAudio::Shared::run() {
         opening = false;
         wake.notify_all();
     }
-    if (lock.owns_lock()) lock.unlock();
+    lock.unlock();
     closeMusicDevice();
     closeDevice();
     if (ok) {
@@ -253,16 +253,18 @@ void SdlAudio::Shared::run() {
         // SDL keeps data for each thread that calls it; this one is not SDL's own.
         sdl.SDL_TLSCleanup();
     }
-    lock.lock();
-    finished = true;
-    wake.notify_all();
 }
 
-// On the devices' thread, with `mutex` free: SDL may take its time here.
-void SdlAudio::Shared::openDevice() {
+// SDL's audio, once more for each device to be opened (each close ends
+// one); on the devices' thread, with `mutex` free: SDL may take its time.
+bool SdlAudio::Shared::startAudio() {
     // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    bool ok = sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+void SdlAudio::Shared::openDevice() {
+    bool ok = startAudio();
     if (ok && sdl.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) != 0) {
         sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ok = false;
@@ -294,8 +296,7 @@ void SdlAudio::Shared::closeDevice() {
 }
 
 void SdlAudio::Shared::openMusicDevice() {
-    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    bool ok = sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    bool ok = startAudio();
     if (ok) {
         // The disk driver takes a device's name for the file it writes; the
         // effects' device has the one it was given, the music one beside it.

@@ -85,6 +85,19 @@ std::array<int, 16> solvedBoard() {
     return b;
 }
 
+// Waits until the board on the screen is one of the presets, drawn with the
+// tiles for a screen of `scale`; the board last seen either way.
+std::array<int, 16> presetOnScreen(GameWindow& game, int scale = 1, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    std::array<int, 16> board = numberedBoard(game.clientImage(), scale);
+    while (presetShown(board) < 0 && clock.elapsed() < ms) {
+        QThread::msleep(50);
+        board = numberedBoard(game.clientImage(), scale);
+    }
+    return board;
+}
+
 // Waits until the board on the screen is `expected`.
 bool boardBecomes(GameWindow& game, const std::array<int, 16>& expected, int ms = 5000) {
     QElapsedTimer clock;
@@ -171,10 +184,7 @@ protected:
         ASSERT_TRUE(desktop.ready()) << "Xvfb did not start";
         game = std::make_unique<GameWindow>(desktop, QStringLiteral(PLINDOR_EXE));
         ASSERT_TRUE(game->mapped()) << "no window";
-        // Mapped first, painted a moment later.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 5000 && presetShown(numberedBoard(game->clientImage())) < 0) QThread::msleep(50);
+        presetOnScreen(*game);  // mapped first, painted a moment later
     }
     // Plays the board on the screen to the win with real clicks.
     void playToTheWin() {
@@ -323,10 +333,7 @@ TEST(StuckAudioDevice, ThePlayerNeverWaitsForIt) {
     options.audioFile = pipe;
     GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), options);
     ASSERT_TRUE(game.mapped());
-    QElapsedTimer clock;
-    clock.start();
-    std::array<int, 16> board{};
-    while (clock.elapsed() < 5000 && presetShown(board = numberedBoard(game.clientImage())) < 0) QThread::msleep(50);
+    std::array<int, 16> board = presetOnScreen(game);
     ASSERT_GE(presetShown(board), 0);
     QThread::msleep(500);  // the music has asked for the device by now, which hangs in its open
 
@@ -341,7 +348,8 @@ TEST(StuckAudioDevice, ThePlayerNeverWaitsForIt) {
     QThread::msleep(700);
     EXPECT_NE(game.caption(), caption) << "the caption goes on scrolling";
 
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     game.process().terminate();
     ASSERT_TRUE(game.process().waitForFinished(3000));
     EXPECT_LT(clock.elapsed(), 1000);
@@ -426,11 +434,7 @@ TEST_P(Playing, APicturePuzzleThroughTheRealDialogAndBack) {
 
     // Close brings the numbered tiles back.
     game->keys("alt+p c");
-    QElapsedTimer clock;
-    clock.start();
-    int preset = -1;
-    while (clock.elapsed() < 5000 && (preset = presetShown(numberedBoard(game->clientImage()))) < 0) QThread::msleep(50);
-    EXPECT_GE(preset, 0) << "a Normal game of numbered tiles";
+    EXPECT_GE(presetShown(presetOnScreen(*game)), 0) << "a Normal game of numbered tiles";
 }
 
 TEST_P(Playing, TheAboutBoxAnimatesItsCreditLineAndCloses) {
@@ -467,10 +471,7 @@ TEST(PicturesPeopleHave, WarnOrPlayThroughTheRealDialogAndLeaveTheHomeFolderAsIt
     options.home = home.path();
     GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), options);
     ASSERT_TRUE(game.mapped());
-    QElapsedTimer clock;
-    clock.start();
-    std::array<int, 16> board{};
-    while (clock.elapsed() < 5000 && presetShown(board = numberedBoard(game.clientImage())) < 0) QThread::msleep(50);
+    std::array<int, 16> board = presetOnScreen(game);
     ASSERT_GE(presetShown(board), 0);
 
     auto open = [&](const QString& path) {
@@ -504,7 +505,8 @@ TEST(PicturesPeopleHave, WarnOrPlayThroughTheRealDialogAndLeaveTheHomeFolderAsIt
     QThread::msleep(500);
     game.keys("alt+h l");  // the preview, shown whole
     QImage preview;
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     while (clock.elapsed() < 3000 && (preview = game.clientImage().copy(8, 8, 200, 200)).pixel(20, 180) != qRgb(192, 192, 255))
         QThread::msleep(50);
     EXPECT_EQ(preview.pixel(20, 20), qRgb(0, 0, 0));
@@ -597,17 +599,10 @@ TEST(Scaled, OnAScreenOfScaleTwoThePicturesAreTheirDrawingsForIt) {
     GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), options);
     ASSERT_TRUE(game.mapped());
     EXPECT_EQ(game.frame().width(), 434) << "the window doubles";
-    QElapsedTimer clock;
-    clock.start();
-    std::array<int, 16> board{};
-    QImage client;
-    while (clock.elapsed() < 5000) {  // the board, read with the tiles as drawn for this screen
-        client = game.clientImage();
-        board = numberedBoard(client, 2);
-        if (presetShown(board) >= 0) break;
-        QThread::msleep(50);
-    }
+    // The board, read with the tiles as drawn for this screen.
+    const std::array<int, 16> board = presetOnScreen(game, 2);
     ASSERT_GE(presetShown(board), 0) << "every cell shows its tile's drawing for a screen of scale two";
+    const QImage client = game.clientImage();
     // Not the doubled small one: that drawing has no detail finer than two pixels.
     const QImage tile = builtIn(QStringLiteral("tile%1").arg(board[0], 2, 10, QLatin1Char('0')));
     EXPECT_FALSE(samePixels(cellOf(client, 1, 2), tile.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
