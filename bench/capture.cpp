@@ -3,8 +3,8 @@
 // run it with SDL's disk driver, which writes each device's output to a
 // file, and with SDL_DISKAUDIODELAY=0 it runs faster than real time.
 //   capture OUTPUT-FOLDER TUNE.mid... [EFFECT.wav...]
-// Each tune's music lands in OUTPUT-FOLDER/NAME.raw.music, the effects,
-// one after the other, in OUTPUT-FOLDER/effects.raw (16-bit stereo, 44.1 kHz).
+// Each tune's music lands in OUTPUT-FOLDER/NAME.raw.music, each effect in
+// OUTPUT-FOLDER/NAME.raw (16-bit stereo, 44.1 kHz).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -62,17 +62,16 @@ int main(int argc, char* argv[]) {
         runEvents(100, [] { return false; });
         std::printf("%s\n", tune.stem().c_str());
     }
-    if (!effects.empty()) {
-        const std::string file = (out / "effects").string() + ".raw";
+    for (const auto& effect : effects) {
+        const std::string file = (out / effect.stem()).string() + ".raw";
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
         plindor::SdlAudio audio;
         audio.isOpen();
-        for (const auto& effect : effects) {
-            std::ifstream in(effect, std::ios::binary);
-            const std::vector<std::uint8_t> wave{std::istreambuf_iterator<char>(in), {}};
-            audio.play(wave);
-            QThread::msleep(1500);
-        }
+        std::ifstream in(effect, std::ios::binary);
+        const std::vector<std::uint8_t> wave{std::istreambuf_iterator<char>(in), {}};
+        audio.play(wave);
+        QThread::msleep(1000);  // every effect is over by then
+        std::printf("%s\n", effect.stem().c_str());
     }
     return 0;
 }

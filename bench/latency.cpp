@@ -123,7 +123,7 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer quiet;
         quiet.start();
-        while (quiet.elapsed() < 1000 * (plindor::SdlAudio::idleClose.count() + 2))
+        while (quiet.elapsed() < plindor::SdlAudio::effectsIdleClose.count() + 2000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         press(idleRepaint, idleSamples);
     }

@@ -4,7 +4,7 @@
 // the peak, all in dBFS, and the largest jump between two samples in a row
 // as a fraction of full scale. Seconds of silence (below -70 dBFS) are left
 // out of the median, so that a tune's lead-in and ending do not count.
-//   levels FILE [FROM-SECONDS [TO-SECONDS]]
+//   levels FILE
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -29,8 +29,8 @@ double rms(const std::vector<std::int16_t>& pcm, std::size_t from, std::size_t t
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [FROM-SECONDS [TO-SECONDS]]\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -51,22 +51,20 @@ int main(int argc, char* argv[]) {
     }
     std::vector<std::int16_t> pcm((bytes.size() - skip) / 2);
     std::memcpy(pcm.data(), bytes.data() + skip, pcm.size() * 2);
-    std::size_t frames = pcm.size() / 2;
-    const std::size_t from = argc > 2 ? std::min(frames, std::size_t(std::atof(argv[2]) * rate)) : 0;
-    if (argc > 3) frames = std::min(frames, std::size_t(std::atof(argv[3]) * rate));
+    const std::size_t frames = pcm.size() / 2;
 
     std::vector<double> seconds;
-    for (std::size_t at = from; at + rate <= frames; at += rate) {
+    for (std::size_t at = 0; at + rate <= frames; at += rate) {
         const double level = dbfs(rms(pcm, at, at + rate));
         if (level > -70) seconds.push_back(level);
     }
     double loudest50 = -200;
-    for (std::size_t at = from; at + rate / 20 <= frames; at += rate / 100)
+    for (std::size_t at = 0; at + rate / 20 <= frames; at += rate / 100)
         loudest50 = std::max(loudest50, dbfs(rms(pcm, at, at + rate / 20)));
     int peak = 0, jump = 0;
-    for (std::size_t i = 2 * from; i < 2 * frames; ++i) {
+    for (std::size_t i = 0; i < 2 * frames; ++i) {
         peak = std::max(peak, std::abs(int(pcm[i])));
-        if (i >= 2 * from + 2) jump = std::max(jump, std::abs(int(pcm[i]) - int(pcm[i - 2])));
+        if (i >= 2) jump = std::max(jump, std::abs(int(pcm[i]) - int(pcm[i - 2])));
     }
     double median = -200, loudest = -200;
     if (!seconds.empty()) {

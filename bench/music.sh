@@ -14,17 +14,20 @@
 #    speed).
 # 3. The same through a PulseAudio server that this script starts (a null
 #    sink) and stops: CPU of game and server together and their wake-ups a
-#    second, beside the command-line player through the same server; the
-#    time from the window's mapping to the first tune's first sound, and from
-#    a press to its click, both read off the sink's monitor (also for a
-#    press after the devices have closed for being idle).
+#    second, also with a move a second, beside the command-line player
+#    through the same server; the time from the window's mapping to the
+#    first tune's first sound, and from a press to its click, both read off
+#    the sink's monitor (also for a press after the devices have closed for
+#    being idle).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build=${BUILD:-build}
 source bench/common.sh
-install_missing fluidsynth fluid-soundfont-gm timgm6mb-soundfont pulseaudio pulseaudio-utils xvfb xdotool inotify-tools
-cmake --build "$build" --target plindor capture levels map_time >/dev/null
+install_missing fluidsynth fluid-soundfont-gm timgm6mb-soundfont pulseaudio pulseaudio-utils xvfb xdotool \
+    inotify-tools libxcb-xtest0-dev
+cmake "$build" >/dev/null  # press_at is there once XTEST's headers are
+cmake --build "$build" --target plindor capture levels map_time press_at >/dev/null
 
 work=$(mktemp -d)
 pids=()
@@ -57,11 +60,9 @@ for sf in "${soundfonts[@]}"; do
     done
 done
 SDL_AUDIODRIVER=disk "$build/capture" "$work" resources/sounds/*.wav >/dev/null 2>&1
-for i in 0 1 2 3; do
-    # Each effect has a second and a half of its own in the capture.
-    from=$(awk -v i=$i 'BEGIN {print i * 1.5}'); to=$(awk -v i=$i 'BEGIN {print (i + 1) * 1.5}')
-    printf 'effect %d: loudest 50 ms %s dBFS, peak %s dBFS\n' $((61 + i)) \
-        $("$build/levels" "$work/effects.raw" "$from" "$to" | awk '{print $9, $11}')
+for f in "$work"/6?.raw; do
+    printf 'effect %s: loudest 50 ms %s dBFS, peak %s dBFS\n' "$(basename "$f" .raw)" \
+        $("$build/levels" "$f" | awk '{print $9, $11}')
 done
 
 start_xvfb
@@ -152,26 +153,31 @@ for sf in "${soundfonts[@]}"; do
     printf 'game %-10s ' "$sf"; measure
     printf '     %-10s window mapped %s ms after start, first tune heard %s ms after the mapping\n' "$sf" "$mapped" \
         "$(awk -v f="${first:-nan}" -v m="$mapped" 'BEGIN {printf "%.0f", f - m}')"
+    # As in play: a move every second (Left and Right by turns, so that
+    # every other key at least moves a tile), and so the effects' device open.
+    window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
+    xdotool windowfocus --sync "$window"
+    (while true; do xdotool key Left; sleep 1; xdotool key Right; sleep 1; done) &
+    player=$!
+    printf '     %-10s with a move a second: ' "$sf"; measure
+    kill "$player"; wait "$player" 2>/dev/null || true
     if [ "$sf" = "${soundfonts[0]}" ]; then
         # Presses with the music off: Sound off, then cells across the board
         # (the ones beside the gap move and click).
-        window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
-        xdotool windowfocus --sync "$window"
         xdotool key alt+b; sleep 0.2; xdotool key f
         listen
         delays=()
         press() {
             local at
-            xdotool mousemove --window "$window" $((8 + 50 * ($1 % 4) + 25)) $((8 + 50 * ($1 / 4) + 25 + ${menu:-0}))
-            at=$(position)
-            xdotool click 1
+            at=$("$build/press_at" "$monitor" "$window" $((8 + 50 * ($1 % 4) + 25)) $((8 + 50 * ($1 / 4) + 25 + ${menu:-0})))
             sleep 0.3
             onset_after "$at" 300 | awk '$1 < 250'
         }
         menu=$(( $(xwininfo -id "$window" | awk '/Height:/ {print $2}') - 215 ))  # the client area is 215 high
         for round in 1 2 3 4; do for cell in $(seq 0 15); do d=$(press "$cell"); [ -n "$d" ] && delays+=("$d"); done; done
-        printf '     press to click (sink monitor): %s ms over %d clicks\n' \
-            "$(median "${delays[@]}")" "${#delays[@]}"
+        printf '     press to click (sink monitor): median %s ms over %d clicks (%s to %s)\n' \
+            "$(median "${delays[@]}")" "${#delays[@]}" \
+            "$(printf '%s\n' "${delays[@]}" | sort -g | head -1)" "$(printf '%s\n' "${delays[@]}" | sort -g | tail -1)"
         idle=()
         for round in 1 2 3; do
             sleep 7  # the effects' device closes after five quiet seconds

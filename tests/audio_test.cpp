@@ -75,6 +75,21 @@ TEST_F(DiskAudio, PlaysTheImageByItsOwnLengthAndNothingThatIsNoImage) {
     EXPECT_FALSE(audio.play(cut)) << "an image shorter than its header says";
 }
 
+// An open stream keeps a sound server busy: the device closes a moment
+// after its effect has ended, once the effect has gone out whole, and the
+// next effect opens it again.
+TEST_F(DiskAudio, TheDeviceClosesSoonAfterItsEffectAndOpensAgainForTheNext) {
+    SdlAudio audio;
+    for (int effect = 0; effect < 2; ++effect) {
+        ASSERT_TRUE(audio.play(test::HeadlessWorld::waveFile(61))) << effect;
+        std::this_thread::sleep_for(1s);  // the click, and a moment more
+        const auto written = std::filesystem::file_size(file);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(std::filesystem::file_size(file), written) << effect << ": the device goes on writing";
+        EXPECT_GT(loudSamples(captured()), 500) << effect << ": the click was heard whole";
+    }
+}
+
 TEST(NoAudioDevice, EverythingIsQuietlyRefused) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     {

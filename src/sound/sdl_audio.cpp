@@ -144,7 +144,7 @@ void SdlAudio::detachMusic() {
 void SdlAudio::musicStarting() {
     openInBackground();
     std::lock_guard lock(shared_->mutex);
-    shared_->musicCloseAt = Clock::now() + idleClose;
+    shared_->musicCloseAt = Clock::now() + musicIdleClose;
     if (!shared_->musicOpen && !shared_->musicFailed) shared_->musicWanted = true;
     shared_->wake.notify_all();
 }
@@ -153,7 +153,7 @@ bool SdlAudio::isOpen() {
     openInBackground();
     std::unique_lock lock(shared_->mutex);
     shared_->openWanted = true;
-    shared_->closeAt = Clock::now() + idleClose;
+    shared_->closeAt = Clock::now() + effectsIdleClose;
     shared_->wake.notify_all();
     shared_->wake.wait(lock, [this] {
         return shared_->library == Shared::Library::Missing ||
@@ -173,7 +173,7 @@ bool SdlAudio::play(std::span<const std::uint8_t> wave) {
     // change as soon as this returns.
     shared_->wave.assign(wave.begin(), wave.begin() + std::ptrdiff_t(length));
     shared_->waveWaiting = true;
-    shared_->closeAt = Clock::now() + idleClose;
+    shared_->closeAt = Clock::now() + effectsIdleClose;
     shared_->wake.notify_all();
     return true;
 }
@@ -238,8 +238,8 @@ void SdlAudio::Shared::run() {
         if (closeMusic) closeMusicDevice();
 
         lock.lock();
-        if (idle && !close) closeAt = Clock::now() + idleClose;
-        if (musicIdle && !closeMusic) musicCloseAt = Clock::now() + idleClose;
+        if (idle && !close) closeAt = Clock::now() + effectsIdleClose;
+        if (musicIdle && !closeMusic) musicCloseAt = Clock::now() + musicIdleClose;
         stopsDone = stops;
         waveStarting = false;
         opening = false;
@@ -278,7 +278,7 @@ void SdlAudio::Shared::openDevice() {
     std::lock_guard lock(mutex);
     open = ok;
     failed = !ok;
-    closeAt = Clock::now() + idleClose;
+    closeAt = Clock::now() + effectsIdleClose;
 }
 
 void SdlAudio::Shared::closeDevice() {
@@ -327,7 +327,7 @@ void SdlAudio::Shared::openMusicDevice() {
     std::lock_guard lock(mutex);
     musicOpen = ok;
     musicFailed = !ok;
-    musicCloseAt = Clock::now() + idleClose;
+    musicCloseAt = Clock::now() + musicIdleClose;
 }
 
 void SdlAudio::Shared::closeMusicDevice() {

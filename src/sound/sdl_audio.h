@@ -7,8 +7,8 @@
 // effect) happens on a thread of the devices' own, so that the window never
 // waits: not while the libraries load, and not when a sound server hangs in
 // the middle of an open. Each device is opened when something is to sound
-// on it and closed again after a few quiet seconds, so that an idle game
-// costs no processor time. With no audio device the game simply stays silent.
+// on it and closed again once it has been quiet for a while, so that an
+// idle game costs no processor time. With no audio device the game simply stays silent.
 //
 // Under SDL's disk driver, which writes what it plays to a file, the music
 // is written beside the effects' file, with ".music" added to its name.
@@ -60,8 +60,13 @@ public:
     // mixes it in large pieces and wakes seldom; a tune's start and its end
     // being told may come that much later.
     static constexpr int musicBufferFrames = 8192;
-    // How long a device stays open after the last sound on it has ended.
-    static constexpr std::chrono::seconds idleClose{5};
+    // How long the effects' device stays open after its last effect: a
+    // moment. An open stream with a buffer this small keeps a sound server
+    // waking a thousand times a second, and opening it again on the next
+    // press (on the devices' thread) makes that click no later.
+    static constexpr std::chrono::milliseconds effectsIdleClose{250};
+    // How long the music's device stays open after its tune has ended.
+    static constexpr std::chrono::seconds musicIdleClose{5};
     static constexpr int sampleRate = 44100;
 
     struct Shared;  // what the device's thread shares with the window's

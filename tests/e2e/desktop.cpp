@@ -305,7 +305,6 @@ bool GameWindow::within(int ms, const std::function<bool()>& done) {
     return false;
 }
 
-std::vector<short> GameWindow::sound() const { return samples(audio_.filePath(QStringLiteral("out.raw"))); }
 
 std::vector<short> GameWindow::music() const { return samples(audio_.filePath(QStringLiteral("out.raw.music"))); }
 

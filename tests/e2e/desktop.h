@@ -99,9 +99,7 @@ public:
     bool windowGone(const QString& title, int ms = 5000) const;
     // Whether one is shown at all within `ms`, focused or not.
     bool windowShownWithin(const QString& title, int ms) const;
-    // The 16-bit stereo samples the game has sent to its effects' device,
-    // and to its music's.
-    std::vector<short> sound() const;
+    // The 16-bit stereo samples the game has sent to its music's device.
     std::vector<short> music() const;
 
 private:

@@ -1,0 +1,48 @@
+// Presses the first mouse button at a point of a window, as a player's
+// click does (the XTEST extension, which the X server treats as real input),
+// and prints how many bytes FILE held just before the press: with FILE a
+// recording of what the speakers play, that size says where in it the press
+// came, free of the time this program took to start.
+//   press_at FILE WINDOW X Y
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+int main(int argc, char* argv[]) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s FILE WINDOW X Y\n", argv[0]);
+        return 2;
+    }
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "press_at: no X display\n");
+        return 1;
+    }
+    const auto window = xcb_window_t(std::strtoul(argv[2], nullptr, 0));
+    const auto x = std::int16_t(std::atoi(argv[3])), y = std::int16_t(std::atoi(argv[4]));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // The pointer to the point first, and the server done with it.
+    xcb_warp_pointer(c, XCB_NONE, window, 0, 0, 0, 0, x, y);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    usleep(50000);
+
+    struct stat before {};
+    if (stat(argv[1], &before) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_flush(c);
+    std::printf("%lld\n", static_cast<long long>(before.st_size));
+    std::fflush(stdout);
+    usleep(20000);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return 0;
+}
