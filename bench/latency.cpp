@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "board/form15.h"
+#include "game/form15.h"
 #include "qt/form_view.h"
 #include "qt/qt_world.h"
 #include "sound/sdl_audio.h"
@@ -71,7 +71,7 @@ int main(int argc, char* argv[]) {
     plindor::SdlAudio audio;
     plindor::Sound sound(world, audio);
     Silent background, victory;
-    plindor::Form15 form(world, sound, background, victory);
+    plindor::Form15 form(world, world, sound, background, victory);
     plindor::Form15View view(form);
     form.load();
     view.show();

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "board/form15.h"
+#include "game/form15.h"
 #include "qt/display.h"
 #include "qt/form_view.h"
 #include "qt/instance_claim.h"
@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
     plindor::MMControl background(1, midi, &plindor::QtWorld::post);
     plindor::MMControl victory(2, midi, &plindor::QtWorld::post);
     midi.ended = [&](int owner, std::uint64_t token) { (owner == 1 ? background : victory).tuneEnded(token); };
-    plindor::Form15 form(world, sound, background, victory);
+    plindor::Form15 form(world, world, sound, background, victory);
     plindor::Form15View view(form);
     world.setDialogOwner(&view);
     claim.raiseRequested = [&view] { view.bringToFront(); };

@@ -1,7 +1,7 @@
 // The About box: its layout, and the credit line stepping through the strip.
 #include <gtest/gtest.h>
 
-#include "dressing/about.h"
+#include "about/about.h"
 #include "support/headless.h"
 
 namespace plindor {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "board/layouts.h"
+#include "game/layouts.h"
 #include "support/headless.h"
 
 namespace plindor {

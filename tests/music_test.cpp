@@ -1,7 +1,7 @@
 // The BGSound menu, the players' notices, the tune rotation and the marquee.
 #include <gtest/gtest.h>
 
-#include "dressing/marquee.h"
+#include "game/marquee.h"
 #include "support/headless.h"
 
 namespace plindor {

@@ -228,7 +228,7 @@ TEST(RealDialogs, OpenThroughTheFileDialogAndAWarningForTheWrongSize) {
     test::RecordingWaves waves(log);
     Sound sound(world, waves);
     test::RecordingPlayer bg("MMControl1", log), win("MMControl2", log);
-    Form15 form(world, sound, bg, win);
+    Form15 form(world, world, sound, bg, win);
     form.load();  // the current directory stays: there is no Puzzles folder beside the test
     QDir::setCurrent(folder.path());
     Form15View view(form);
@@ -336,7 +336,7 @@ TEST(OpenAndClose, AThousandCyclesKeepMemoryFlat) {
     test::RecordingWaves waves(log);
     Sound sound(world, waves);
     test::RecordingPlayer bg("MMControl1", log), win("MMControl2", log);
-    Form15 form(world, sound, bg, win);
+    Form15 form(world, world, sound, bg, win);
     form.load();
     const std::string pictures[] = {(samples + "Rose Window.bmp").toStdString(),
                                     (samples + "Sunset at Sea.jpg").toStdString(),
@@ -373,7 +373,7 @@ TEST(OpenAndClose, ATransparentGifShowsTheHoldersColour) {
     test::RecordingWaves waves(log);
     Sound sound(world, waves);
     test::RecordingPlayer bg("MMControl1", log), win("MMControl2", log);
-    Form15 form(world, sound, bg, win);
+    Form15 form(world, world, sound, bg, win);
     form.load();
     world.next = path.toStdString();
     form.menuClick(form.op);
@@ -408,7 +408,7 @@ TEST(RealDialogs, TwoHundredUsesKeepMemoryFlat) {
     test::RecordingWaves waves(log);
     Sound sound(world, waves);
     test::RecordingPlayer bg("MMControl1", log), win("MMControl2", log);
-    Form15 form(world, sound, bg, win);
+    Form15 form(world, world, sound, bg, win);
     form.load();
     QDir::setCurrent(folder.path());
     Form15View view(form);

@@ -2,7 +2,7 @@
 // size, and whether every pixel the file declares is there.
 #include <gtest/gtest.h>
 
-#include "platform/picture_file.h"
+#include "pictures/picture_file.h"
 #include "support/picture_fixtures.h"
 
 namespace plindor {

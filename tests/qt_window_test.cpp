@@ -25,7 +25,7 @@ struct RealWindow {
     test::RecordingWaves waves{log};
     Sound sound{world, waves};
     test::RecordingPlayer bg{"MMControl1", log}, win{"MMControl2", log};
-    Form15 form{world, sound, bg, win};
+    Form15 form{world, world, sound, bg, win};
     Form15View view{form};
 
     RealWindow() {

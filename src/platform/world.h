@@ -14,8 +14,6 @@
 
 namespace plindor {
 
-class About;
-
 // Raised by a world operation that fails in a way the game may catch.
 class WorldError : public std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -74,9 +72,6 @@ public:
     virtual void msgBox(const std::string& text, int style, const std::string& title) = 0;
     // The application-wide busy (hourglass) or default mouse pointer.
     virtual void setBusyPointer(bool busy) = 0;
-    // Shows the About box modally: loads it, activates it, and returns when
-    // it has been unloaded. Meanwhile the other windows take no input.
-    virtual void showAbout(About& box) = 0;
 };
 
 // A media player driven by command strings ("open", "play", "stop", "close",

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "dressing/about.h"
+#include "about/about.h"
 
 class QLabel;
 class QPushButton;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/form15.h"
+#include "game/form15.h"
 
 class QAction;
 class QMenu;

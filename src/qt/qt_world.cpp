@@ -24,7 +24,7 @@
 
 #include "platform/controls.h"
 #include "platform/paths.h"
-#include "platform/picture_file.h"
+#include "pictures/picture_file.h"
 
 namespace plindor {
 

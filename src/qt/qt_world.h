@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 
+#include "about/about.h"
 #include "platform/world.h"
 
 namespace plindor {
@@ -26,7 +27,7 @@ Picture decodePicture(const QByteArray& bytes);
 // whose size reads as 0 may never end.
 QByteArray readAtMost(QIODevice& device, qint64 cap);
 
-class QtWorld : public World {
+class QtWorld : public World, public AboutHost {
 public:
     explicit QtWorld(bool otherInstanceWasRunning) : other_(otherInstanceWasRunning) {}
     ~QtWorld() override { delete openBox_; }

@@ -16,7 +16,7 @@
 #include <optional>
 #include <functional>
 
-#include "board/layouts.h"
+#include "game/layouts.h"
 #include "e2e/desktop.h"
 #include "e2e/solver.h"
 #include "support/picture_fixtures.h"

@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "board/form15.h"
-#include "dressing/about.h"
+#include "game/form15.h"
+#include "about/about.h"
 #include "platform/world.h"
 #include "sound/sound.h"
 
 namespace plindor::test {
 
-class HeadlessWorld : public World {
+class HeadlessWorld : public World, public AboutHost {
 public:
     // ---- the event queue
     std::deque<std::function<void()>> pending;
@@ -210,7 +210,7 @@ struct Game {
     RecordingWaves waves{log};
     Sound sound{world, waves};
     RecordingPlayer bg{"MMControl1", log}, win{"MMControl2", log};
-    Form15 form{world, sound, bg, win};
+    Form15 form{world, world, sound, bg, win};
 
     Game() { form.window.setOuterSize(219 * 15, 254 * 15); }
 

@@ -63,4 +63,13 @@ private:
     World& world_;
 };
 
+// Whatever shows the About box: the toolkit's windows, or a test double.
+class AboutHost {
+public:
+    virtual ~AboutHost() = default;
+    // Shows the box modally: loads it, activates it, and returns when it has
+    // been unloaded. Meanwhile the other windows take no input.
+    virtual void showAbout(About& box) = 0;
+};
+
 }  // namespace plindor

@@ -2,7 +2,7 @@
 // deals a game with them; Close brings the numbered tiles back.
 #include <array>
 
-#include "board/form15.h"
+#include "game/form15.h"
 
 namespace plindor {
 

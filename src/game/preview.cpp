@@ -1,6 +1,6 @@
 // The goal preview: Help shows the solved picture over the board, and a
 // press anywhere on it hides it again.
-#include "board/form15.h"
+#include "game/form15.h"
 
 namespace plindor {
 

@@ -1,4 +1,4 @@
-#include "board/layouts.h"
+#include "game/layouts.h"
 
 namespace plindor {
 

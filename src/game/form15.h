@@ -1,9 +1,9 @@
 #pragma once
 // Form15, the main window and the whole game. All game state lives in its
 // controls and a handful of variables; every behaviour is an event handler.
-// The handlers are defined beside the subsystem they belong to: the board
-// and new games here in board/, picture puzzles in puzzles/, music in
-// sound/, the caption marquee in dressing/.
+// The handlers are defined a file per concern in this folder: startup and
+// events (form15.cpp), moves, the win and new games (play.cpp), the preview
+// and picture puzzles, the music, the caption marquee, the About command.
 
 #include <array>
 #include <cstdint>
@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "board/layouts.h"
+#include "game/layouts.h"
 #include "platform/controls.h"
 #include "platform/world.h"
 #include "sound/sound.h"
 
 namespace plindor {
+
+class AboutHost;
 
 class Form15 {
 public:
@@ -28,7 +30,7 @@ public:
     static constexpr Rgb navy = rgb(0, 0, 128);
     static constexpr const char* title = "Plindor";
 
-    Form15(World& world, Sound& sound, Player& background, Player& victory);
+    Form15(World& world, AboutHost& aboutHost, Sound& sound, Player& background, Player& victory);
     Form15(const Form15&) = delete;
     Form15& operator=(const Form15&) = delete;
 
@@ -167,6 +169,7 @@ private:
     void runWaiting();
 
     World& world_;
+    AboutHost& aboutHost_;
     Sound& sound_;
     std::array<PictureControl, 36> images_;
     int holds_ = 0;

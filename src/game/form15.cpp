@@ -1,4 +1,4 @@
-#include "board/form15.h"
+#include "game/form15.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,8 +18,8 @@ std::int32_t roundEven(double v) { return static_cast<std::int32_t>(std::nearbyi
 
 std::int32_t halfOf(double d) { return roundEven(d) / 2; }
 
-Form15::Form15(World& world, Sound& sound, Player& background, Player& victory)
-    : MMControl1(background), MMControl2(victory), world_(world), sound_(sound) {
+Form15::Form15(World& world, AboutHost& aboutHost, Sound& sound, Player& background, Player& victory)
+    : MMControl1(background), MMControl2(victory), world_(world), aboutHost_(aboutHost), sound_(sound) {
     window.setBackColor(navy);
     window.setPicture(world_.builtInPicture("background"));
 

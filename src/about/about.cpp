@@ -1,4 +1,4 @@
-#include "dressing/about.h"
+#include "about/about.h"
 
 namespace plindor {
 
@@ -50,13 +50,3 @@ void About::Form_Unload() { Timer1.setEnabled(false); }
 
 }  // namespace plindor
 
-#include "board/form15.h"
-
-namespace plindor {
-
-void Form15::abo_Click() {
-    About box(world_);
-    world_.showAbout(box);
-}
-
-}  // namespace plindor

@@ -1,5 +1,5 @@
 // Moves, the win, new games and Exit.
-#include "board/form15.h"
+#include "game/form15.h"
 
 #include <string>
 

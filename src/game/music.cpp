@@ -2,7 +2,7 @@
 // BGSound menu that switches it.
 #include <string>
 
-#include "board/form15.h"
+#include "game/form15.h"
 
 namespace plindor {
 

@@ -3,9 +3,9 @@
 // stays empty for two steps before the next pass.
 #include <string>
 
-#include "dressing/marquee.h"
+#include "game/marquee.h"
 
-#include "board/form15.h"
+#include "game/form15.h"
 
 namespace plindor {
 
