@@ -10,7 +10,7 @@ RUN_PACKAGES = cmake ninja-build g++ pkg-config \
 # with a window manager, input and screenshot tools, packaging checks.
 TEST_PACKAGES = $(RUN_PACKAGES) clang libclang-rt-14-dev libgtest-dev \
                 xvfb xauth x11-utils xdotool imagemagick procps openbox weston \
-                dpkg-dev desktop-file-utils appstream
+                dpkg-dev desktop-file-utils appstream lintian
 
 .PHONY: run test build sanitized fuzz deps configure resources clean
 

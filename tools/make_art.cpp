@@ -45,15 +45,25 @@ QPainterPath centredText(const QString& text, const QFont& font, QPointF centre)
 }
 
 // A picture of width × height drawn for a screen of `scale` device pixels a
-// pixel: the painter works in the picture's own pixels.
-QImage canvas(int width, int height, double scale, QImage::Format format = QImage::Format_RGB888) {
-    return QImage(int(std::lround(width * scale)), int(std::lround(height * scale)), format);
+// pixel: its size rounded to whole pixels (283.5 makes 284), and every pixel
+// of it first set to `fill`, so that none is left as the memory held it.
+QImage canvas(int width, int height, double scale, QColor fill, QImage::Format format = QImage::Format_RGB888) {
+    QImage img(int(std::lround(width * scale)), int(std::lround(height * scale)), format);
+    img.fill(fill);
+    return img;
+}
+
+// Sets `p` to work in the picture's own width × height pixels on `img`,
+// scaled on each axis to the rounded size so that the drawing covers every
+// pixel, the last row and column too.
+void drawInPicturePixels(QPainter& p, const QImage& img, int width, int height) {
+    p.scale(double(img.width()) / width, double(img.height()) / height);
 }
 
 QImage tile(int number, double scale = 1) {
-    QImage img = canvas(50, 50, scale);
+    QImage img = canvas(50, 50, scale, QColor(26, 62, 150));
     QPainter p(&img);
-    p.scale(scale, scale);
+    drawInPicturePixels(p, img, 50, 50);
     p.setRenderHint(QPainter::Antialiasing);
 
     // The face: a gentle top-to-bottom gradient of mid blue.
@@ -97,24 +107,20 @@ QImage tile(int number, double scale = 1) {
 }
 
 QImage blank(double scale = 1) {
-    QImage img = canvas(50, 50, scale);
-    img.fill(QColor(6, 10, 58));
-    return img;
+    return canvas(50, 50, scale, QColor(6, 10, 58));
 }
 
 QImage background(double scale = 1) {
-    QImage img = canvas(217, 215, scale);
-    QPainter p(&img);
+    QImage img = canvas(217, 215, scale, QColor(0, 4, 22));
     // Pure blue in the top-left corner, falling off to near-black navy: a
     // function of the position, worked out for every pixel of the screen.
     for (int y = 0; y < img.height(); ++y) {
         for (int x = 0; x < img.width(); ++x) {
-            const double d = std::min(1.0, std::hypot(x / scale / 217.0, y / scale / 215.0) / std::sqrt(2.0));
+            const double d = std::min(1.0, std::hypot(double(x) / img.width(), double(y) / img.height()) / std::sqrt(2.0));
             const double k = std::pow(1.0 - d, 1.6);
             img.setPixelColor(x, y, QColor(0, int(4 + 6 * k), int(22 + 233 * k)));
         }
     }
-    p.end();
     return img;
 }
 
@@ -194,9 +200,9 @@ QImage icon(int size = 32) {
 // The About box's logo, 189 × 91: the game's name beside a small board
 // whose last tile is sliding home.
 QImage logo(double scale = 1) {
-    QImage img = canvas(189, 91, scale);
+    QImage img = canvas(189, 91, scale, QColor(0, 0, 40));
     QPainter p(&img);
-    p.scale(scale, scale);
+    drawInPicturePixels(p, img, 189, 91);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient back(0, 0, 189, 91);
     back.setColorAt(0, QColor(0, 0, 230));
@@ -232,8 +238,7 @@ QImage logo(double scale = 1) {
 // stands while a glint runs across it, and fades away.
 QImage credits(double scale = 1) {
     const QString text = QStringLiteral("Plindor 3.0  -  slide every tile home");
-    QImage strip = canvas(178, 418, scale, QImage::Format_RGB32);
-    strip.fill(Qt::black);
+    QImage strip = canvas(178, 418, scale, Qt::black, QImage::Format_RGB32);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(9);
     font.setWeight(QFont::DemiBold);
@@ -243,12 +248,11 @@ QImage credits(double scale = 1) {
     const QRectF ink = line.boundingRect();
     const double restX = (178 - ink.width()) / 2 - ink.left(), baseline = 5.5 - ink.center().y();
     QPainter s(&strip);
-    s.scale(scale, scale);
+    drawInPicturePixels(s, strip, 178, 418);
     for (int k = 0; k < 38; ++k) {
-        QImage band = canvas(178, 11, scale, QImage::Format_RGB32);
-        band.fill(Qt::black);
+        QImage band = canvas(178, 11, scale, Qt::black, QImage::Format_RGB32);
         QPainter p(&band);
-        p.scale(scale, scale);
+        drawInPicturePixels(p, band, 178, 11);
         p.setRenderHint(QPainter::Antialiasing);
         double x = restX;
         QColor colour(150, 200, 255);
