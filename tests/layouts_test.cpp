@@ -81,8 +81,8 @@ TEST(Dealing, SharesTheHoldersPicturesAndTouchesNothingElse) {
     g.takeLog();
     g.form.dealLayout(superHardLayout);
     for (int k = 1; k <= 15; ++k)
-        EXPECT_TRUE(sameTile(g.form.Image(k).picture(), g.form.Image(17 + superHardLayout[k - 1]).picture()));
-    EXPECT_TRUE(sameTile(g.form.Image(16).picture(), g.form.Image(17).picture()));
+        EXPECT_TRUE(sameTile(g.form.Image(k).picture(), g.form.pieceHolder(superHardLayout[k - 1]).picture()));
+    EXPECT_TRUE(sameTile(g.form.Image(16).picture(), g.form.blankHolder().picture()));
     EXPECT_FALSE(g.form.Image(7).enabled());
     EXPECT_TRUE(g.log.empty());
 }

@@ -118,7 +118,7 @@ TEST(Win, TheSolvingMoveRunsTheWinSequenceInOrder) {
                      }));
     EXPECT_EQ(g.form.musState, 2);
     EXPECT_EQ(g.form.winNum, 1);
-    EXPECT_TRUE(sameTile(g.form.Image(16).picture(), g.form.Image(33).picture()));
+    EXPECT_TRUE(sameTile(g.form.Image(16).picture(), g.form.pieceHolder(16).picture()));
     // Locked: nothing moves any more.
     g.takeLog();
     g.press(12);

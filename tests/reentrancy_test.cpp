@@ -23,7 +23,7 @@ void expectWholeBoard(const Game& g, const std::string& when) {
     won.push_back(16);
     const bool locked = !g.form.Image(1).enabled();
     // In the numbered puzzle piece 16 is the blank itself, so it reads as 0.
-    const bool numbered = sameTile(g.form.Image(33).picture(), g.form.Image(17).picture());
+    const bool numbered = sameTile(g.form.pieceHolder(16).picture(), g.form.blankHolder().picture());
     if (locked && !numbered) EXPECT_EQ(b, won) << when;
     else EXPECT_EQ(b, playing) << when;
 }

@@ -8,7 +8,7 @@ void Form15::hlp2_Click() {
     fil.setEnabled(false);
     bgs.setEnabled(false);
     hlp.setEnabled(false);
-    Image(35).setVisible(true);
+    preview().setVisible(true);
     sound_.SndStop();
     sound_.SndPlay(sndToggle);
 }
@@ -17,7 +17,7 @@ void Form15::Image35_MouseDown(int /*button*/, int /*shift*/, float /*x*/, float
     fil.setEnabled(true);
     bgs.setEnabled(true);
     hlp.setEnabled(true);
-    Image(35).setVisible(false);
+    preview().setVisible(false);
     sound_.SndStop();
     sound_.SndPlay(sndToggle);
 }

@@ -224,9 +224,9 @@ struct Game {
     // The piece number that cell k shows (0 for the gap, -1 for anything else).
     int pieceAt(int k) const {
         const Picture& p = form.Image(k).picture();
-        if (sameTile(p, form.Image(17).picture())) return 0;
+        if (sameTile(p, form.blankHolder().picture())) return 0;
         for (int n = 1; n <= 16; ++n)
-            if (sameTile(p, form.Image(17 + n).picture())) return n;
+            if (sameTile(p, form.pieceHolder(n).picture())) return n;
         return -1;
     }
     std::vector<int> board() const {
@@ -247,7 +247,8 @@ struct Game {
     // Puts pieces on the board directly: cells 1 to 16 get board[k-1]
     // (0 is the gap).
     void arrange(const std::vector<int>& b) {
-        for (int k = 1; k <= 16; ++k) form.Image(k).setPicture(form.Image(b[k - 1] == 0 ? 17 : 17 + b[k - 1]).picture());
+        for (int k = 1; k <= 16; ++k)
+            form.Image(k).setPicture((b[k - 1] == 0 ? form.blankHolder() : form.pieceHolder(b[k - 1])).picture());
     }
     std::vector<std::string> takeLog() { return std::exchange(log, {}); }
 
