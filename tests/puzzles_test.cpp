@@ -142,8 +142,13 @@ TEST(Close, BringsTheNumberedTilesBackHoweverManyPicturesWereOpened) {
         PictureGame g;
         for (int i = 0; i < opened; ++i) g.open(i % 2 ? "/pictures/lake.jpg" : "/pictures/tree.bmp");
         const int layNum = g.form.layNum;
+        // The closing marker as the pieces are cut again.
+        std::vector<std::optional<std::int32_t>> marks;
+        g.form.pieceHolder(1).changed = [&] { marks.push_back(g.form.clsMark); };
         g.click(g.form.rfr);
 
+        ASSERT_FALSE(marks.empty());
+        for (const auto& mark : marks) EXPECT_EQ(mark, 5);
         for (int k = 1; k <= 16; ++k)
             EXPECT_EQ(g.form.pieceHolder(k).picture().image(), plain.form.pieceHolder(k).picture().image()) << k;
         EXPECT_TRUE(sameTile(g.form.blankHolder().picture(), g.form.savPic[3]));

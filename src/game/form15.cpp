@@ -146,7 +146,7 @@ void Form15::Form_Load() {
         Unload();
         return;
     }
-    const bool firstLoad = reNew != 5;
+    const bool firstLoad = reNew != reloadMarker;
     if (firstLoad) {
         world_.chDir(world_.appPath() + "\\Puzzles");
         pieceHolder(16).setPicture(blankHolder().picture());

@@ -72,14 +72,20 @@ public:
     Player& MMControl2;  // victory music
 
     // ---- Variables ------------------------------------------------------
+    // The values the markers and the music state take.
+    static constexpr std::int32_t reloadMarker = 5;   // reNew
+    static constexpr std::int32_t closingMarker = 5;  // clsMark
+    static constexpr std::int32_t musicOn = 0;        // musState
+    static constexpr std::int32_t musicSilenced = 2;  // musState
+
     std::int32_t layNum = 0;    // preset in use, 0 to 49
-    std::int32_t reNew = 0;     // 5 once the first Normal game has been dealt
+    std::int32_t reNew = 0;     // reloadMarker once the first Normal game has been dealt
     std::int32_t bgsNum = 0;    // background tune, 1 to 9
     std::int32_t winNum = 0;    // last victory tune, 0 then 1 to 7
-    std::int32_t musState = 0;  // 0 music on, 2 silenced
+    std::int32_t musState = 0;  // musicOn or musicSilenced
     std::int32_t capNum = 0;    // marquee frame, 0 to 14
     std::array<Picture, 4> savPic;  // 1: goal picture, 2: background, 3: blank
-    std::optional<std::int32_t> clsMark;  // 5 while Close runs Open's closing path
+    std::optional<std::int32_t> clsMark;  // closingMarker while Close runs Open's closing path
 
     // ---- Events ---------------------------------------------------------
     // Everything the outside world does to the window arrives here. An event

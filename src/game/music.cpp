@@ -35,7 +35,7 @@ void Form15::son_Click() {
     // Events that arrive during the effect wait until the switch is whole, so
     // a win in between cannot leave both players open.
     Hold hold(*this);
-    musState = 0;
+    musState = musicOn;
     sound_.SndPlay(sndToggle);
     son.setChecked(true);
     soff.setChecked(false);
@@ -49,7 +49,7 @@ void Form15::son_Click() {
 void Form15::soff_Click() {
     if (soff.checked()) return;
     Hold hold(*this);
-    musState = 2;
+    musState = musicSilenced;
     sound_.SndPlay(sndToggle);
     BgsStop();
     soff.setChecked(true);
@@ -59,7 +59,7 @@ void Form15::soff_Click() {
 }
 
 void Form15::MMControl1_Done(int /*notifyCode*/) {
-    if (musState == 2) return;
+    if (musState == musicSilenced) return;
     bgsNum = bgsNum + 1;
     if (bgsNum == 10) bgsNum = 1;
     MMControl1.command("close");

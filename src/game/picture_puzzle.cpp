@@ -23,7 +23,7 @@ private:
 }  // namespace
 
 void Form15::op_Click() {
-    if (clsMark == 5) {
+    if (clsMark == closingMarker) {
         cutAndDeal(true);  // failures go back to Close
         return;
     }
@@ -115,7 +115,7 @@ void Form15::rfr_Click() {
         const PuzzleState before = savePuzzle();
         try {
             rfr.setEnabled(false);
-            clsMark = 5;
+            clsMark = closingMarker;
             openedPicture().setPicture(savPic[1]);
             window.setPicture(savPic[2]);
             blankHolder().setPicture(savPic[3]);

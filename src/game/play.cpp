@@ -47,7 +47,7 @@ void Form15::TestWin() {
     if (!solved) return;
 
     Image(16).setPicture(pieceHolder(16).picture());
-    musState = 2;
+    musState = musicSilenced;
     BgsStop();
     WinPlay();
     son.setChecked(false);
@@ -63,7 +63,7 @@ void Form15::TestWin() {
 }
 
 void Form15::nor_Click() {
-    reNew = 5;
+    reNew = reloadMarker;
     layNum = layNum + 1;
     if (layNum == presetCount) layNum = 0;
     Form_Load();
