@@ -161,10 +161,10 @@ void Form15::Form_Load() {
     ng.setEnabled(false);
     world_.randomize();
     if (firstLoad) {
-        bgsNum = roundEven(8 * world_.rnd());
-        if (bgsNum == 0) bgsNum = 9;
+        bgsNum = roundEven((backgroundTunes - 1) * world_.rnd());
+        if (bgsNum == 0) bgsNum = backgroundTunes;
         BgsPlay();
-        layNum = roundEven(49 * world_.rnd());
+        layNum = roundEven((presetCount - 1) * world_.rnd());
     }
     dealPreset(layNum);
 }

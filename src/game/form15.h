@@ -80,8 +80,8 @@ public:
 
     std::int32_t layNum = 0;    // preset in use, 0 to 49
     std::int32_t reNew = 0;     // reloadMarker once the first Normal game has been dealt
-    std::int32_t bgsNum = 0;    // background tune, 1 to 9
-    std::int32_t winNum = 0;    // last victory tune, 0 then 1 to 7
+    std::int32_t bgsNum = 0;    // background tune, 1 to backgroundTunes
+    std::int32_t winNum = 0;    // last victory tune, 0 then 1 to victoryTunes
     std::int32_t musState = 0;  // musicOn or musicSilenced
     std::int32_t capNum = 0;    // marquee frame, 0 to 14
     std::array<Picture, 4> savPic;  // 1: goal picture, 2: background, 3: blank
@@ -142,7 +142,9 @@ public:
     void dealPreset(int i);
     void dealLayout(const Layout& layout);
 
-    // Music operations.
+    // Music operations. The tunes come round in turn: after the last, the
+    // first again.
+    static constexpr std::int32_t backgroundTunes = 9, victoryTunes = 7;
     void BgsPlay();
     void BgsStop();
     void WinPlay();
