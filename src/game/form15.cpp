@@ -161,6 +161,10 @@ void Form15::Form_Load() {
     ng.setEnabled(false);
     world_.randomize();
     if (firstLoad) {
+        // Rounding to the nearest makes the two ends half as likely as the
+        // rest: 8 · r gives tune 8 only from 7.5 up and 0 (tune 9) only below
+        // 0.5, 1/16 each against 1/8 for tunes 1 to 7; 49 · r gives presets 0
+        // and 49 1/98 each against 1/49. The game has always drawn them so.
         bgsNum = roundEven((backgroundTunes - 1) * world_.rnd());
         if (bgsNum == 0) bgsNum = backgroundTunes;
         BgsPlay();
