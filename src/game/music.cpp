@@ -48,6 +48,7 @@ void Form15::WinStop() {
     MMControl2.command("close");
 }
 
+// BGSound > Sound on
 void Form15::son_Click() {
     if (son.checked()) return;
     // Events that arrive during the effect wait until the switch is whole, so
@@ -64,6 +65,7 @@ void Form15::son_Click() {
     Timer1.setEnabled(true);
 }
 
+// BGSound > Sound off
 void Form15::soff_Click() {
     if (soff.checked()) return;
     Hold hold(*this);

@@ -22,6 +22,7 @@ private:
 
 }  // namespace
 
+// Puzzle > Open
 void Form15::op_Click() {
     if (clsMark == closingMarker) {
         cutAndDeal(true);  // failures go back to Close
@@ -106,6 +107,7 @@ void Form15::cutAndDeal(bool closing) {
     nor_Click();
 }
 
+// Puzzle > Close
 void Form15::rfr_Click() {
     // Presses and commands that arrive while the new game's effect sounds
     // wait until Close is done, so that none of them runs Open while the

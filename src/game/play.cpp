@@ -62,6 +62,7 @@ void Form15::TestWin() {
     for (int k = 1; k <= 16; ++k) Image(k).setEnabled(false);
 }
 
+// New game > Normal
 void Form15::nor_Click() {
     reNew = reloadMarker;
     layNum = layNum + 1;
@@ -76,6 +77,7 @@ void Form15::nor_Click() {
     sound_.SndPlay(sndNormalDealt);
 }
 
+// New game > Super Hard
 void Form15::sup_Click() {
     WinStop();
     bgs.setEnabled(true);
@@ -87,6 +89,7 @@ void Form15::sup_Click() {
     sound_.SndPlay(sndSuperHardDealt);
 }
 
+// Puzzle > Exit
 void Form15::ex_Click() { Unload(); }
 
 void Form15::arrowKey(Arrow arrow) {

@@ -4,6 +4,7 @@
 
 namespace plindor {
 
+// Help > Help
 void Form15::hlp2_Click() {
     fil.setEnabled(false);
     bgs.setEnabled(false);
@@ -13,6 +14,7 @@ void Form15::hlp2_Click() {
     sound_.SndPlay(sndToggle);
 }
 
+// A press on the preview
 void Form15::Image35_MouseDown(int /*button*/, int /*shift*/, float /*x*/, float /*y*/) {
     fil.setEnabled(true);
     bgs.setEnabled(true);
