@@ -84,7 +84,6 @@ public:
     }
     std::vector<std::pair<std::string, int>> resourceLoads;
 
-    // The committed file of effect `id`, read once.
     // ---- dialogs: the next answer of the Open dialog ("" cancels), pictures
     // by file name (a missing name cannot be loaded), message boxes seen
     std::deque<std::string> openAnswers;
@@ -134,6 +133,7 @@ public:
         aboutSession(box);
     }
 
+    // The committed file of effect `id`, read once.
     static const std::vector<std::uint8_t>& waveFile(int id) {
         static std::map<int, std::vector<std::uint8_t>> files;
         auto it = files.find(id);
