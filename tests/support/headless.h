@@ -157,11 +157,14 @@ public:
     }
     void command(std::string_view cmd) override {
         log_.push_back(name_ + "." + std::string(cmd));
+        if (cmd == "stop" && isOpen && doneWhenStopped && done) done(1);
         if (cmd == "open") isOpen = true;
         if (cmd == "close") isOpen = false;
     }
     std::string fileName;
     bool isOpen = false;
+    // Whether "stop" on an open tune raises Done at once, as a player may.
+    bool doneWhenStopped = false;
 
 private:
     std::string name_;
