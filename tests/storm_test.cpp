@@ -66,17 +66,8 @@ struct Storm {
     void check(long i) {
         const Form15& f = g.form;
         const std::string at = "event " + std::to_string(i);
-        // The board: pieces 1 to 15 once each and the gap; after a win the
-        // last cell holds piece 16 (in the numbered puzzle, the blank itself).
+        ASSERT_TRUE(g.boardIsWhole()) << at << ": " << testing::PrintToString(g.board());
         const bool locked = !f.Image(1).enabled();
-        const bool numberedWin = sameTile(f.pieceHolder(16).picture(), f.blankHolder().picture());
-        std::vector<int> b = g.board();
-        std::sort(b.begin(), b.end());
-        std::vector<int> expected;
-        if (!locked || numberedWin) expected.push_back(0);
-        for (int p = 1; p <= 15; ++p) expected.push_back(p);
-        if (locked && !numberedWin) expected.push_back(16);
-        ASSERT_EQ(b, expected) << at;
         for (int k = 2; k <= 16; ++k) ASSERT_EQ(f.Image(k).enabled(), !locked) << at;
 
         ASSERT_NE(f.son.checked(), f.soff.checked()) << at;

@@ -5,6 +5,7 @@
 // events run (SndPlay does), or when a test calls doEvents() itself, so a
 // test can put presses and commands exactly where a handler yields.
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -241,6 +242,20 @@ struct Game {
         for (int k = 1; k <= 16; ++k)
             if (pieceAt(k) == 0) return k;
         return 0;
+    }
+    // Whether the board is whole, however events came: pieces 1 to 15 once
+    // each and the gap; after a win in a picture puzzle, pieces 1 to 16. (In
+    // the numbered puzzle piece 16 is the blank itself and reads as the gap.)
+    bool boardIsWhole() const {
+        const bool locked = !form.Image(1).enabled();
+        const bool numbered = sameTile(form.pieceHolder(16).picture(), form.blankHolder().picture());
+        std::vector<int> expected;
+        if (!locked || numbered) expected.push_back(0);
+        for (int p = 1; p <= 15; ++p) expected.push_back(p);
+        if (locked && !numbered) expected.push_back(16);
+        std::vector<int> b = board();
+        std::sort(b.begin(), b.end());
+        return b == expected;
     }
     // A press in the middle of cell k, as the window delivers it.
     void press(int k, int button = 1, int shift = 0) {
