@@ -68,8 +68,7 @@ void Form15::keepPuzzleWhole(const PuzzleState& before) {
     // Whole when every cell shows the blank or one of the pieces held now.
     bool whole = true;
     for (int k = 1; k <= 16 && whole; ++k) {
-        bool found = false;
-        found = sameTile(Image(k).picture(), blankHolder().picture());
+        bool found = sameTile(Image(k).picture(), blankHolder().picture());
         for (int p = 1; p <= 16 && !found; ++p) found = sameTile(Image(k).picture(), pieceHolder(p).picture());
         whole = found;
     }
