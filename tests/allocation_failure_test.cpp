@@ -61,7 +61,7 @@ TEST(AllocationFailure, OpenAndCloseNeverLeaveABoardThatCannotBePlayed) {
             g.world.openAnswers.push_back("/a.bmp");
             g.click(g.form.op);
             ASSERT_TRUE(playable(g));
-            const std::uint64_t firstPiece = g.form.Image(18).picture().handle();
+            const std::uint64_t firstPiece = g.form.pieceHolder(1).picture().handle();
             g.world.openAnswers.push_back("/b.bmp");
 
             allocationsBeforeFailure = n;
@@ -72,7 +72,7 @@ TEST(AllocationFailure, OpenAndCloseNeverLeaveABoardThatCannotBePlayed) {
             ASSERT_TRUE(playable(g)) << (closing ? "Close" : "Open") << " failing at allocation " << n;
             EXPECT_EQ(g.world.busy, 0) << "the pointer is back, allocation " << n;
             EXPECT_EQ(g.form.clsMark.value_or(0), 0) << "allocation " << n;
-            if (!completed && g.form.Image(18).picture().handle() == firstPiece) {
+            if (!completed && g.form.pieceHolder(1).picture().handle() == firstPiece) {
                 EXPECT_TRUE(g.form.rfr.enabled()) << "the first picture is still open, allocation " << n;
             }
         }

@@ -53,7 +53,7 @@ TEST(ArrowKeys, DoNothingWhileThePreviewIsShown) {
     const auto board = g.board();
     for (Arrow a : {Arrow::Left, Arrow::Right, Arrow::Up, Arrow::Down}) g.form.arrowKey(a);
     EXPECT_EQ(g.board(), board);
-    EXPECT_TRUE(g.form.Image(35).visible()) << "and the preview stays";
+    EXPECT_TRUE(g.form.preview().visible()) << "and the preview stays";
 }
 
 TEST(ScreenReader, EachCellSaysWhatItShows) {

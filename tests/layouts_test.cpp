@@ -62,14 +62,37 @@ TEST(Dealing, ShowsTheRowWithTheGapInTheLastCell) {
     }
 }
 
+// Everything of the game that dealing must leave alone, beside the board:
+// the holders' pictures, the preview, the window's picture and place, and
+// the variables.
+struct Untouched {
+    std::vector<std::uint64_t> holders;
+    Image preview;
+    std::uint64_t background;
+    int left, top;
+    std::int32_t layNum, bgsNum, winNum, musState;
+    bool operator==(const Untouched&) const = default;
+};
+Untouched untouched(const Form15& f) {
+    Untouched u{{}, f.preview().drawnImage(), f.window.picture().handle(), f.window.left(), f.window.top(),
+                f.layNum, f.bgsNum, f.winNum, f.musState};
+    u.holders.push_back(f.blankHolder().picture().handle());
+    for (int p = 1; p <= 16; ++p) u.holders.push_back(f.pieceHolder(p).picture().handle());
+    u.holders.push_back(f.openedPicture().picture().handle());
+    return u;
+}
+
 TEST(Dealing, AnIndexOutsideTheTableDealsNothing) {
     for (int index : {-1, 50, 1000}) {
         test::Game g;
         g.load();
         const auto before = g.board();
-        const auto log = g.takeLog();
+        const Untouched rest = untouched(g.form);
+        g.takeLog();
+        g.watch();
         g.form.dealPreset(index);
         EXPECT_EQ(g.board(), before) << index;
+        EXPECT_TRUE(untouched(g.form) == rest) << index;
         EXPECT_TRUE(g.log.empty()) << index;
     }
 }
@@ -78,13 +101,17 @@ TEST(Dealing, SharesTheHoldersPicturesAndTouchesNothingElse) {
     test::Game g;
     g.load();
     g.form.Image(7).setEnabled(false);
+    g.form.window.move(7, 9);
+    const Untouched rest = untouched(g.form);
     g.takeLog();
+    g.watch();  // menus, the marquee, the caption, the cells' enabled state
     g.form.dealLayout(superHardLayout);
     for (int k = 1; k <= 15; ++k)
-        EXPECT_TRUE(sameTile(g.form.Image(k).picture(), g.form.Image(17 + superHardLayout[k - 1]).picture()));
-    EXPECT_TRUE(sameTile(g.form.Image(16).picture(), g.form.Image(17).picture()));
+        EXPECT_TRUE(sameTile(g.form.Image(k).picture(), g.form.pieceHolder(superHardLayout[k - 1]).picture()));
+    EXPECT_TRUE(sameTile(g.form.Image(16).picture(), g.form.blankHolder().picture()));
     EXPECT_FALSE(g.form.Image(7).enabled());
-    EXPECT_TRUE(g.log.empty());
+    EXPECT_TRUE(untouched(g.form) == rest);
+    EXPECT_TRUE(g.log.empty()) << "changed: " << testing::PrintToString(g.log);
 }
 
 }  // namespace

@@ -111,10 +111,10 @@ TEST(MenuStates, ThePreviewTakesThePressesOverTheBoard) {
     g.arrange({1, 2, 3, 4, 5, 0, 7, 8, 9, 10, 11, 12, 13, 14, 15, 6});
     const auto board = g.board();
     g.click(g.form.hlp2);
-    EXPECT_TRUE(g.form.Image(35).visible());
+    EXPECT_TRUE(g.form.preview().visible());
     g.press(7, 2, 3);  // next to the gap, with the right button and modifiers
     EXPECT_EQ(g.board(), board);
-    EXPECT_FALSE(g.form.Image(35).visible());
+    EXPECT_FALSE(g.form.preview().visible());
     g.press(7);
     EXPECT_EQ(g.gap(), 7);
 }

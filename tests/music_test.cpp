@@ -69,6 +69,30 @@ TEST(Rotation, BackgroundTunesTurnOneToNine) {
     }
 }
 
+TEST(TuneFiles, TakeTheNumberInTwoDigitsOrMore) {
+    const struct {
+        int bgsNum;
+        const char* background;
+        int winNum;  // before WinPlay steps it
+        const char* victory;
+    } cases[] = {
+        {1, "\\BGSound\\bgs01.mid", 0, "\\bgsound\\Win01.mid"},
+        {9, "\\BGSound\\bgs09.mid", 6, "\\bgsound\\Win07.mid"},
+        {10, "\\BGSound\\bgs10.mid", 9, "\\bgsound\\Win10.mid"},
+        {123, "\\BGSound\\bgs123.mid", 7, "\\bgsound\\Win01.mid"},
+    };
+    for (const auto& c : cases) {
+        Game g;
+        g.load();
+        g.form.bgsNum = c.bgsNum;
+        g.form.BgsPlay();
+        EXPECT_EQ(g.bg.fileName, g.world.folder + c.background);
+        g.form.winNum = c.winNum;
+        g.form.WinPlay();
+        EXPECT_EQ(g.win.fileName, g.world.folder + c.victory);
+    }
+}
+
 TEST(Notices, ABackgroundTuneEndingWhileSilencedOpensNothing) {
     Game g;
     g.load();

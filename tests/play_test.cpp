@@ -1,6 +1,7 @@
 // Tile moves, the win and the two kinds of new game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "support/headless.h"
@@ -21,6 +22,72 @@ Log concat(std::initializer_list<Log> parts) {
     Log all;
     for (const Log& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
+}
+
+Log sorted(Log log) {
+    std::sort(log.begin(), log.end());
+    return log;
+}
+
+// A game's log taken apart: each player's commands and the effects, each in
+// the order they came, and the watched changes (menus, marquee, caption,
+// cells), sorted, since no handler lets anything run between two of them.
+struct LogParts {
+    Log background, victory, effects, changes;
+};
+LogParts split(const Log& log) {
+    LogParts parts;
+    for (const std::string& line : log) {
+        if (line.rfind("MMControl1.", 0) == 0) parts.background.push_back(line.substr(11));
+        else if (line.rfind("MMControl2.", 0) == 0) parts.victory.push_back(line.substr(11));
+        else if (line.rfind("play ", 0) == 0 || line == "stop") parts.effects.push_back(line);
+        else parts.changes.push_back(line);
+    }
+    std::sort(parts.changes.begin(), parts.changes.end());
+    return parts;
+}
+
+// Whether the two players are ever open at once along the log, given which
+// were open when it began.
+bool bothOpenAtOnce(const Log& log, bool background, bool victory) {
+    for (const std::string& line : log) {
+        if (line == "MMControl1.open") background = true;
+        if (line == "MMControl1.close") background = false;
+        if (line == "MMControl2.open") victory = true;
+        if (line == "MMControl2.close") victory = false;
+        if (background && victory) return true;
+    }
+    return false;
+}
+
+// What other events see while a new game's effect lets them run: the board
+// and everything logged by then.
+struct DuringEffect {
+    std::vector<int> board;
+    Log log;
+    bool ran = false;
+};
+void lookDuringTheEffect(Game& g, DuringEffect& seen) {
+    g.world.post([&g, &seen] {
+        seen = {g.board(), g.log, true};
+    });
+}
+
+// What both new games do after a win: deal `board`, stop and close the
+// victory player, leave the background music alone, make the watched
+// `changes` and play `effect`, all before other events can run.
+void expectNewGame(const Game& g, const DuringEffect& seen, const std::string& effect,
+                   const std::vector<int>& board, const Log& changes) {
+    EXPECT_EQ(g.board(), board);
+    const LogParts parts = split(g.log);
+    EXPECT_EQ(parts.effects, Log{effect});
+    EXPECT_TRUE(parts.background.empty());
+    EXPECT_EQ(parts.victory, (Log{"stop", "close"}));
+    EXPECT_EQ(parts.changes, sorted(concat({changes, cells("on")})));
+    // While the effect sounds, other events find the new game whole.
+    ASSERT_TRUE(seen.ran);
+    EXPECT_EQ(seen.board, board);
+    EXPECT_EQ(seen.log, g.log);
 }
 
 using test::boardWithGapAt;
@@ -101,7 +168,7 @@ TEST(Moves, MissesOfTheBoardAndDisabledCellsDoNothing) {
     EXPECT_TRUE(g.waves.played.empty());
 }
 
-TEST(Win, TheSolvingMoveRunsTheWinSequenceInOrder) {
+TEST(Win, TheSolvingMoveRunsTheWinSequence) {
     Game g;
     g.load();
     g.arrange(test::oneMoveFromSolved());
@@ -109,21 +176,37 @@ TEST(Win, TheSolvingMoveRunsTheWinSequenceInOrder) {
     g.watch();
     g.press(16);  // piece 15 slides left into cell 15
 
-    EXPECT_EQ(g.log, concat({
-                         {"play 61", "MMControl1.stop", "MMControl1.close",
-                          "MMControl2.FileName=/games/plindor\\bgsound\\Win01.mid", "MMControl2.open",
-                          "MMControl2.play", "son unchecked", "soff checked", "ng on", "bgs off", "fil off",
-                          "hlp off", "Timer1 off", "caption=Plindor"},
-                         cells("off"),
-                     }));
+    const LogParts parts = split(g.log);
+    EXPECT_EQ(parts.effects, Log{"play 61"});
+    EXPECT_EQ(parts.background, (Log{"stop", "close"}));
+    EXPECT_EQ(parts.victory, (Log{"FileName=/games/plindor\\bgsound\\Win01.mid", "open", "play"}));
+    EXPECT_FALSE(bothOpenAtOnce(g.log, true, false)) << "the background player closes before the victory one opens";
+    EXPECT_EQ(parts.changes, sorted(concat({{"son unchecked", "soff checked", "ng on", "bgs off", "fil off",
+                                             "hlp off", "Timer1 off", "caption=Plindor"},
+                                            cells("off")})));
     EXPECT_EQ(g.form.musState, 2);
     EXPECT_EQ(g.form.winNum, 1);
-    EXPECT_TRUE(sameTile(g.form.Image(16).picture(), g.form.Image(33).picture()));
+    EXPECT_TRUE(sameTile(g.form.Image(16).picture(), g.form.pieceHolder(16).picture()));
     // Locked: nothing moves any more.
     g.takeLog();
     g.press(12);
     g.press(15);
     EXPECT_TRUE(g.log.empty());
+}
+
+TEST(Win, TheMusicIsSilencedBeforeTheBackgroundPlayerStops) {
+    // A player may raise Done for a tune it is told to stop; the notice must
+    // find the music silenced and open no next tune. A press that moves
+    // nothing holds no events back, so the notice is handled at once.
+    Game g;
+    g.load();
+    g.bg.doneWhenStopped = true;
+    g.arrange({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0});
+    g.takeLog();
+    g.press(1);
+    EXPECT_EQ(split(g.log).background, (Log{"stop", "close"}));
+    EXPECT_FALSE(g.bg.isOpen);
+    EXPECT_TRUE(g.win.isOpen);
 }
 
 TEST(Win, APressThatMovesNothingStillTestsForTheWin) {
@@ -164,15 +247,15 @@ TEST(NewGame, NormalDealsTheNextPresetInOrder) {
     g.form.window.move(1, 1);
     g.takeLog();
     g.watch();
+    DuringEffect seen;
+    lookDuringTheEffect(g, seen);
     g.click(g.form.nor);
 
+    expectNewGame(g, seen, "play 62", {4, 1, 5, 7, 2, 15, 10, 8, 9, 3, 12, 6, 13, 11, 14, 0},
+                  {"ng off", "bgs on", "fil on", "hlp on"});
     EXPECT_EQ(g.form.layNum, 0);
     EXPECT_EQ(g.form.reNew, 5);
-    EXPECT_EQ(g.board(), (std::vector<int>{4, 1, 5, 7, 2, 15, 10, 8, 9, 3, 12, 6, 13, 11, 14, 0}));
     EXPECT_EQ(g.form.window.left(), halfOf(g.world.screenWidth - g.form.window.width()));
-    EXPECT_EQ(g.log, concat({{"ng off", "MMControl2.stop", "MMControl2.close", "bgs on", "fil on", "hlp on"},
-                             cells("on"),
-                             {"play 62"}}));
     // Music stays off after a win, whatever game follows.
     EXPECT_EQ(g.form.musState, 2);
     EXPECT_TRUE(g.form.soff.checked());
@@ -191,12 +274,12 @@ TEST(NewGame, SuperHardDealsTheFixedLayoutAndKeepsThePresetSequence) {
     g.form.window.move(1, 1);
     g.takeLog();
     g.watch();
+    DuringEffect seen;
+    lookDuringTheEffect(g, seen);
     g.click(g.form.sup);
 
-    EXPECT_EQ(g.board(), (std::vector<int>{7, 15, 8, 11, 1, 10, 13, 3, 4, 9, 12, 6, 2, 14, 5, 0}));
-    EXPECT_EQ(g.log, concat({{"MMControl2.stop", "MMControl2.close", "bgs on", "sup off", "fil on", "hlp on"},
-                             cells("on"),
-                             {"play 63"}}));
+    expectNewGame(g, seen, "play 63", {7, 15, 8, 11, 1, 10, 13, 3, 4, 9, 12, 6, 2, 14, 5, 0},
+                  {"bgs on", "sup off", "fil on", "hlp on"});
     EXPECT_EQ(g.form.layNum, 24);
     EXPECT_EQ(g.form.window.left(), 1) << "Super Hard leaves the window where it is";
     EXPECT_TRUE(g.form.ng.enabled());

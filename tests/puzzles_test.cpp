@@ -45,9 +45,11 @@ struct PictureGame : Game {
     };
     Snapshot snapshot() const {
         Snapshot s{{}, form.rfr.enabled(), form.ng.enabled(), form.fil.enabled(), form.layNum};
-        for (int k = 1; k <= 33; ++k) s.handles.push_back(form.Image(k).picture().handle());
+        for (int k = 1; k <= 16; ++k) s.handles.push_back(form.Image(k).picture().handle());
+        s.handles.push_back(form.blankHolder().picture().handle());
+        for (int p = 1; p <= 16; ++p) s.handles.push_back(form.pieceHolder(p).picture().handle());
         s.handles.push_back(form.window.picture().handle());
-        s.handles.push_back(form.Image(35).drawnImage().pixel(0, 0));
+        s.handles.push_back(form.preview().drawnImage().pixel(0, 0));
         return s;
     }
     bool boardIsFromPieces() const {
@@ -70,10 +72,10 @@ TEST(Open, CutsTheChosenPictureIntoTheSixteenPiecesAndDealsAGame) {
     EXPECT_EQ(d.Flags, 4096);
     EXPECT_EQ(d.Filter, "Images - 200x200 pixels (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif;*.jpe;*.jpeg");
 
-    for (int k = 1; k <= 16; ++k) EXPECT_EQ(g.form.Image(17 + k).picture().image(), square(g.tree, k)) << "piece " << k;
-    EXPECT_EQ(g.form.Image(35).drawnImage(), g.tree.image()) << "the preview shows the whole picture";
+    for (int k = 1; k <= 16; ++k) EXPECT_EQ(g.form.pieceHolder(k).picture().image(), square(g.tree, k)) << "piece " << k;
+    EXPECT_EQ(g.form.preview().drawnImage(), g.tree.image()) << "the preview shows the whole picture";
     EXPECT_TRUE(g.form.window.picture().isEmpty());
-    EXPECT_TRUE(g.form.Image(17).picture().isEmpty());
+    EXPECT_TRUE(g.form.blankHolder().picture().isEmpty());
     EXPECT_TRUE(g.form.rfr.enabled());
     EXPECT_EQ(g.form.layNum, (layNum + 1) % 50);
     EXPECT_TRUE(g.boardIsFromPieces());
@@ -90,11 +92,11 @@ TEST(Open, CancelledOrUnloadableChangesNothing) {
         PictureGame g;
         g.open("/pictures/lake.jpg");  // a picture puzzle is open: Close is enabled
         const auto before = g.snapshot();
-        const Picture source = g.form.Image(34).picture();
+        const Picture source = g.form.openedPicture().picture();
         g.takeLog();
         g.open(answer);
         EXPECT_EQ(g.snapshot(), before) << answer;
-        EXPECT_TRUE(sameTile(g.form.Image(34).picture(), source)) << answer;
+        EXPECT_TRUE(sameTile(g.form.openedPicture().picture(), source)) << answer;
         EXPECT_TRUE(g.log.empty()) << answer;
         EXPECT_TRUE(g.world.messages.empty()) << answer;
         EXPECT_EQ(g.world.busy, 0);
@@ -111,7 +113,7 @@ TEST(Open, APictureOfAnotherSizeIsRefusedWithAWarning) {
         EXPECT_EQ(g.world.messages[0].text, "Image size must be: 200 x 200 pixels.  \r\nIMAGE NOT LOADED!");
         EXPECT_EQ(g.world.messages[0].style, 16);
         EXPECT_EQ(g.world.messages[0].title, "Warning!!!");
-        EXPECT_TRUE(g.form.Image(34).picture().isEmpty());
+        EXPECT_TRUE(g.form.openedPicture().picture().isEmpty());
         EXPECT_EQ(g.snapshot(), before) << name;
         EXPECT_TRUE(g.log.empty());
     }
@@ -121,7 +123,7 @@ TEST(Open, ASecondPictureReplacesTheFirst) {
     PictureGame g;
     g.open("/pictures/tree.bmp");
     g.open("/pictures/lake.jpg");
-    for (int k = 1; k <= 16; ++k) EXPECT_EQ(g.form.Image(17 + k).picture().image(), square(g.lake, k));
+    for (int k = 1; k <= 16; ++k) EXPECT_EQ(g.form.pieceHolder(k).picture().image(), square(g.lake, k));
     EXPECT_TRUE(g.form.rfr.enabled());
     EXPECT_TRUE(g.boardIsFromPieces());
 }
@@ -140,14 +142,19 @@ TEST(Close, BringsTheNumberedTilesBackHoweverManyPicturesWereOpened) {
         PictureGame g;
         for (int i = 0; i < opened; ++i) g.open(i % 2 ? "/pictures/lake.jpg" : "/pictures/tree.bmp");
         const int layNum = g.form.layNum;
+        // The closing marker as the pieces are cut again.
+        std::vector<std::optional<std::int32_t>> marks;
+        g.form.pieceHolder(1).changed = [&] { marks.push_back(g.form.clsMark); };
         g.click(g.form.rfr);
 
+        ASSERT_FALSE(marks.empty());
+        for (const auto& mark : marks) EXPECT_EQ(mark, 5);
         for (int k = 1; k <= 16; ++k)
-            EXPECT_EQ(g.form.Image(17 + k).picture().image(), plain.form.Image(17 + k).picture().image()) << k;
-        EXPECT_TRUE(sameTile(g.form.Image(17).picture(), g.form.savPic[3]));
+            EXPECT_EQ(g.form.pieceHolder(k).picture().image(), plain.form.pieceHolder(k).picture().image()) << k;
+        EXPECT_TRUE(sameTile(g.form.blankHolder().picture(), g.form.savPic[3]));
         EXPECT_TRUE(sameTile(g.form.window.picture(), g.form.savPic[2]));
-        EXPECT_FALSE(sameTile(g.form.Image(33).picture(), g.form.Image(17).picture())) << "alike, not the same";
-        EXPECT_EQ(g.form.Image(35).drawnImage(), plain.form.Image(35).drawnImage());
+        EXPECT_FALSE(sameTile(g.form.pieceHolder(16).picture(), g.form.blankHolder().picture())) << "alike, not the same";
+        EXPECT_EQ(g.form.preview().drawnImage(), plain.form.preview().drawnImage());
         EXPECT_FALSE(g.form.rfr.enabled());
         EXPECT_EQ(g.form.clsMark, 0);
         EXPECT_EQ(g.form.layNum, (layNum + 1) % 50);
@@ -158,7 +165,7 @@ TEST(Close, BringsTheNumberedTilesBackHoweverManyPicturesWereOpened) {
         // A win fills the last cell with piece 16, which looks like the blank.
         g.arrange(test::oneMoveFromSolved());
         g.press(16);
-        EXPECT_EQ(g.form.Image(16).picture().image(), g.form.Image(17).picture().image());
+        EXPECT_EQ(g.form.Image(16).picture().image(), g.form.blankHolder().picture().image());
         EXPECT_EQ(g.form.winNum, 1);
     }
 }
@@ -180,7 +187,7 @@ TEST(Close, AFailureLeavesThePicturePuzzleWholeAndTheClosingMarkerReset) {
     // A later Open takes its own path, with the dialog.
     g.open("/pictures/lake.jpg");
     EXPECT_EQ(g.world.dialogsShown.size(), 2u);
-    EXPECT_EQ(g.form.Image(18).picture().image(), square(g.lake, 1));
+    EXPECT_EQ(g.form.pieceHolder(1).picture().image(), square(g.lake, 1));
 }
 
 TEST(Close, AnOpenArrivingDuringCloseComesAfterIt) {
@@ -190,7 +197,7 @@ TEST(Close, AnOpenArrivingDuringCloseComesAfterIt) {
     g.world.post([&] { g.click(g.form.op); });  // chosen while Close's effect sounds
     g.click(g.form.rfr);
     EXPECT_EQ(g.world.dialogsShown.size(), 2u) << "the Open took its own path";
-    EXPECT_EQ(g.form.Image(18).picture().image(), square(g.lake, 1));
+    EXPECT_EQ(g.form.pieceHolder(1).picture().image(), square(g.lake, 1));
     EXPECT_TRUE(g.form.rfr.enabled());
     EXPECT_EQ(g.form.clsMark, 0);
 }
@@ -201,11 +208,11 @@ TEST(Preview, ShowsAndHidesWithTheEffectAndTheMenus) {
     g.watch();
     g.click(g.form.hlp2);
     EXPECT_EQ(g.log, (std::vector<std::string>{"fil off", "bgs off", "hlp off", "stop", "play 64"}));
-    EXPECT_TRUE(g.form.Image(35).visible());
+    EXPECT_TRUE(g.form.preview().visible());
     g.takeLog();
     g.form.mouseDown(200, 200, 4, 7);  // anywhere on it, any button, any modifiers
     EXPECT_EQ(g.log, (std::vector<std::string>{"fil on", "bgs on", "hlp on", "stop", "play 64"}));
-    EXPECT_FALSE(g.form.Image(35).visible());
+    EXPECT_FALSE(g.form.preview().visible());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ struct RealWindow {
     static QImage pixelsOf(const Picture& p) { return asQImage(p.image()).copy(); }
     int gap() {
         for (int k = 1; k <= 16; ++k)
-            if (sameTile(form.Image(k).picture(), form.Image(17).picture())) return k;
+            if (sameTile(form.Image(k).picture(), form.blankHolder().picture())) return k;
         return 0;
     }
 };
@@ -55,7 +55,8 @@ TEST(RealWindow, HasTheFixedClientAreaTheBuiltInPicturesAndAnEmptyCaption) {
     EXPECT_FALSE(w.view.windowIcon().isNull());
     // The pictures built into the executable are in place: 50 × 50 tiles and
     // a background at least as large as the client area.
-    for (int k = 17; k <= 32; ++k) EXPECT_EQ(w.form.Image(k).picture().width(), 50) << k;
+    EXPECT_EQ(w.form.blankHolder().picture().width(), 50);
+    for (int p = 1; p <= 15; ++p) EXPECT_EQ(w.form.pieceHolder(p).picture().width(), 50) << p;
     EXPECT_GE(w.form.window.picture().width(), 217);
     EXPECT_GE(w.form.window.picture().height(), 215);
 }
@@ -72,7 +73,7 @@ TEST(RealWindow, APressOnACellNextToTheGapMovesItsPicture) {
     QApplication::processEvents();
     EXPECT_TRUE(sameTile(w.form.Image(16).picture(), tile));
     EXPECT_EQ(w.cellOnScreen(16), RealWindow::pixelsOf(tile));
-    EXPECT_EQ(w.cellOnScreen(cell), RealWindow::pixelsOf(w.form.Image(17).picture()));
+    EXPECT_EQ(w.cellOnScreen(cell), RealWindow::pixelsOf(w.form.blankHolder().picture()));
     EXPECT_EQ(w.waves.played, std::vector<int>{61});
 }
 

@@ -29,7 +29,7 @@ TEST(FirstLoad, PreparesTheGame) {
     const Form15& f = g.form;
 
     EXPECT_EQ(g.world.chDirs, Log{"/games/plindor\\Puzzles"});
-    EXPECT_TRUE(sameTile(f.Image(33).picture(), f.Image(17).picture())) << "piece 16 is the blank itself";
+    EXPECT_TRUE(sameTile(f.pieceHolder(16).picture(), f.blankHolder().picture())) << "piece 16 is the blank itself";
     EXPECT_EQ(f.bgsNum, 2);
     EXPECT_EQ(f.layNum, 24);
     EXPECT_EQ(g.world.seeds, 1);
@@ -40,7 +40,7 @@ TEST(FirstLoad, PreparesTheGame) {
     EXPECT_FALSE(f.ng.enabled());
     EXPECT_TRUE(f.window.loaded());
     EXPECT_EQ(f.window.caption(), "");
-    EXPECT_FALSE(f.Image(35).visible());
+    EXPECT_FALSE(f.preview().visible());
     EXPECT_TRUE(f.Timer1.enabled()) << "the marquee runs from the start";
     EXPECT_EQ(f.Timer1.interval(), 300);
     EXPECT_EQ(f.capNum, 0);
@@ -54,14 +54,14 @@ TEST(FirstLoad, ComposesTheGoalPictureAndSavesTheDefaults) {
     // The goal: piece k's picture at its square, the blank in the last one.
     Image expected(200, 200, 0);
     for (int k = 1; k <= 16; ++k)
-        expected.blit(f.Image(17 + k).picture().image(), 0, 0, 50, 50, 50 * ((k - 1) % 4), 50 * ((k - 1) / 4));
-    EXPECT_EQ(f.Image(35).drawnImage(), expected);
+        expected.blit(f.pieceHolder(k).picture().image(), 0, 0, 50, 50, 50 * ((k - 1) % 4), 50 * ((k - 1) / 4));
+    EXPECT_EQ(f.preview().drawnImage(), expected);
 
     EXPECT_EQ(f.savPic[1].image(), expected);
     EXPECT_TRUE(sameTile(f.savPic[2], f.window.picture())) << "the background itself";
     EXPECT_FALSE(f.savPic[2].isEmpty());
-    EXPECT_EQ(f.savPic[3].image(), f.Image(17).picture().image());
-    EXPECT_FALSE(sameTile(f.savPic[3], f.Image(17).picture())) << "a new picture, only alike";
+    EXPECT_EQ(f.savPic[3].image(), f.blankHolder().picture().image());
+    EXPECT_FALSE(sameTile(f.savPic[3], f.blankHolder().picture())) << "a new picture, only alike";
 }
 
 TEST(FirstLoad, DrawsTheFirstTuneAndPresetWithTheRoundingRules) {
@@ -131,7 +131,7 @@ TEST(Reload, DealsTheNextPresetAndLeavesTheRestAlone) {
     const auto saved = g.form.savPic;
     g.form.window.move(7, 9);  // the player moved the window
     const Picture squareOfAPicture = Picture::fromImage(Image(50, 50, 0xabcdef));
-    g.form.Image(33).setPicture(squareOfAPicture);
+    g.form.pieceHolder(16).setPicture(squareOfAPicture);
     g.takeLog();
 
     g.form.reNew = 5;
@@ -139,7 +139,7 @@ TEST(Reload, DealsTheNextPresetAndLeavesTheRestAlone) {
     g.form.Form_Load();
 
     EXPECT_EQ(g.world.chDirs.size(), 1u);
-    EXPECT_TRUE(sameTile(g.form.Image(33).picture(), squareOfAPicture));
+    EXPECT_TRUE(sameTile(g.form.pieceHolder(16).picture(), squareOfAPicture));
     for (int i = 1; i <= 3; ++i) EXPECT_TRUE(sameTile(g.form.savPic[i], saved[i]));
     EXPECT_EQ(g.world.seeds, 2);
     EXPECT_EQ(g.world.draws, 2) << "nothing drawn on a reload";
@@ -149,7 +149,7 @@ TEST(Reload, DealsTheNextPresetAndLeavesTheRestAlone) {
     EXPECT_EQ(g.form.window.left(), halfOf(g.world.screenWidth - g.form.window.width()));
     EXPECT_EQ(g.board()[0], 13);  // preset 25 starts with piece 13
     // The goal is recomposed from the current pieces, the new square included.
-    EXPECT_EQ(g.form.Image(35).drawnImage().pixel(150, 150), 0xffabcdefu);
+    EXPECT_EQ(g.form.preview().drawnImage().pixel(150, 150), 0xffabcdefu);
 }
 
 }  // namespace

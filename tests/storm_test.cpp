@@ -66,17 +66,8 @@ struct Storm {
     void check(long i) {
         const Form15& f = g.form;
         const std::string at = "event " + std::to_string(i);
-        // The board: pieces 1 to 15 once each and the gap; after a win the
-        // last cell holds piece 16 (in the numbered puzzle, the blank itself).
+        ASSERT_TRUE(g.boardIsWhole()) << at << ": " << testing::PrintToString(g.board());
         const bool locked = !f.Image(1).enabled();
-        const bool numberedWin = sameTile(f.Image(33).picture(), f.Image(17).picture());
-        std::vector<int> b = g.board();
-        std::sort(b.begin(), b.end());
-        std::vector<int> expected;
-        if (!locked || numberedWin) expected.push_back(0);
-        for (int p = 1; p <= 15; ++p) expected.push_back(p);
-        if (locked && !numberedWin) expected.push_back(16);
-        ASSERT_EQ(b, expected) << at;
         for (int k = 2; k <= 16; ++k) ASSERT_EQ(f.Image(k).enabled(), !locked) << at;
 
         ASSERT_NE(f.son.checked(), f.soff.checked()) << at;
@@ -84,12 +75,12 @@ struct Storm {
         ASSERT_EQ(f.Timer1.enabled(), f.son.checked()) << at;
         for (const MenuEntry* e : {&f.op, &f.ex, &f.nor, &f.hlp2, &f.abo}) ASSERT_TRUE(e->enabled()) << at;
 
-        const bool picturePuzzle = f.Image(17).picture().isEmpty();
+        const bool picturePuzzle = f.blankHolder().picture().isEmpty();
         if (locked) {
             ASSERT_FALSE(f.fil.enabled() || f.bgs.enabled() || f.hlp.enabled()) << at;
             ASSERT_TRUE(f.ng.enabled() && f.sup.enabled()) << at;
             ASSERT_TRUE(f.soff.checked()) << at;
-        } else if (f.Image(35).visible()) {
+        } else if (f.preview().visible()) {
             ASSERT_FALSE(f.fil.enabled() || f.bgs.enabled() || f.hlp.enabled()) << at;
             ASSERT_EQ(f.ng.enabled(), superHard) << at;
         } else {
@@ -111,7 +102,7 @@ TEST(Storm, AMillionEventsKeepTheGameWhole) {
     int lastWinNum = 0;
     for (long i = 0; i < events; ++i) {
         for (int queued = int(s.rng() % 4); queued > 0; --queued) s.g.world.post(s.randomEvent());
-        if (i % 3000 == 0 && s.g.form.Image(1).enabled() && !s.g.form.Image(35).visible())
+        if (i % 3000 == 0 && s.g.form.Image(1).enabled() && !s.g.form.preview().visible())
             s.g.arrange(test::oneMoveFromSolved());  // bring a win within reach
         s.randomEvent()();
         s.g.world.doEvents();

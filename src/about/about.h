@@ -56,7 +56,7 @@ public:
     void Command1_Click();
     void Form_Unload();
 
-    // The strip's rows that band k covers: top and height.
+    // The strip's first row of band k, which is bandHeight rows high.
     static int bandTop(int k) { return bandHeight * k; }
 
 private:

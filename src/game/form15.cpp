@@ -28,22 +28,22 @@ Form15::Form15(World& world, AboutHost& aboutHost, Sound& sound, Player& backgro
         Image(k).setBackColor(navy);
     }
     // The holders lie outside the client area and are never shown.
-    for (int k = 17; k <= 33; ++k) {
+    for (int k = blankIndex; k <= pieceIndex(16); ++k) {
         Image(k).place(clientWidth + 8, 8, 50, 50);
         Image(k).setVisible(false);
-        Image(k).setBackColor(k == 17 ? navy : blue);
+        Image(k).setBackColor(k == blankIndex ? navy : blue);
     }
-    Image(17).setPicture(world_.builtInPicture("blank"));
-    for (int p = 1; p <= 15; ++p) Image(17 + p).setPicture(world_.builtInPicture(tileName(p)));
+    blankHolder().setPicture(world_.builtInPicture("blank"));
+    for (int p = 1; p <= 15; ++p) pieceHolder(p).setPicture(world_.builtInPicture(tileName(p)));
 
-    Image(34).place(8, 8, 200, 200);
-    Image(34).setBackColor(rgb(192, 192, 255));
-    Image(34).setAutoSize(true);
-    Image(34).setVisible(false);
-    Image(35).place(8, 8, 200, 200);
-    Image(35).setBackColor(rgb(255, 192, 255));
-    Image(35).setAutoSize(true);
-    Image(35).setVisible(false);
+    openedPicture().place(8, 8, 200, 200);
+    openedPicture().setBackColor(rgb(192, 192, 255));
+    openedPicture().setAutoSize(true);
+    openedPicture().setVisible(false);
+    preview().place(8, 8, 200, 200);
+    preview().setBackColor(rgb(255, 192, 255));
+    preview().setAutoSize(true);
+    preview().setVisible(false);
 
     Timer1.setInterval(300);
     Timer1.setEnabled(true);
@@ -94,12 +94,12 @@ void Form15::runWaiting() {
 void Form15::mouseDown(int x, int y, int button, int shift) {
     post([=, this] {
         // The preview lies above the cells; hidden controls take no presses.
-        for (int k : {35, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) {
+        for (int k : {previewIndex, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) {
             PictureControl& c = Image(k);
             if (!c.visible() || !c.contains(x, y)) continue;
             if (!c.enabled()) return;
             const float cx = float(x - c.left()), cy = float(y - c.top());
-            if (k == 35) Image35_MouseDown(button, shift, cx, cy);
+            if (k == previewIndex) Image35_MouseDown(button, shift, cx, cy);
             else Image_MouseDown(k, button, shift, cx, cy);
             return;
         }
@@ -146,25 +146,29 @@ void Form15::Form_Load() {
         Unload();
         return;
     }
-    const bool firstLoad = reNew != 5;
+    const bool firstLoad = reNew != reloadMarker;
     if (firstLoad) {
         world_.chDir(world_.appPath() + "\\Puzzles");
-        Image(33).setPicture(Image(17).picture());
+        pieceHolder(16).setPicture(blankHolder().picture());
     }
     MakeGoal();
     if (firstLoad) {
-        savPic[1] = Image(35).takeImage();
+        savPic[1] = preview().takeImage();
         savPic[2] = window.picture();
-        savPic[3] = Image(17).takeImage();
+        savPic[3] = blankHolder().takeImage();
     }
     centreWindow();
     ng.setEnabled(false);
     world_.randomize();
     if (firstLoad) {
-        bgsNum = roundEven(8 * world_.rnd());
-        if (bgsNum == 0) bgsNum = 9;
+        // Rounding to the nearest makes the two ends half as likely as the
+        // rest: 8 · r gives tune 8 only from 7.5 up and 0 (tune 9) only below
+        // 0.5, 1/16 each against 1/8 for tunes 1 to 7; 49 · r gives presets 0
+        // and 49 1/98 each against 1/49. The game has always drawn them so.
+        bgsNum = roundEven((backgroundTunes - 1) * world_.rnd());
+        if (bgsNum == 0) bgsNum = backgroundTunes;
         BgsPlay();
-        layNum = roundEven(49 * world_.rnd());
+        layNum = roundEven((presetCount - 1) * world_.rnd());
     }
     dealPreset(layNum);
 }
@@ -190,15 +194,15 @@ void Form15::outerSizeChanged(int widthTwips, int heightTwips) {
 
 void Form15::MakeGoal() {
     for (int k = 1; k <= 16; ++k)
-        Image(35).paintPicture(Image(17 + k).picture(), 50 * ((k - 1) % 4), 50 * ((k - 1) / 4),
-                               50, 50, 0, 0);
+        preview().paintPicture(pieceHolder(k).picture(), 50 * ((k - 1) % 4), 50 * ((k - 1) / 4), 50, 50,
+                               0, 0);
 }
 
 // ---- Dealing -----------------------------------------------------------
 
 void Form15::dealLayout(const Layout& layout) {
-    for (int k = 1; k <= 15; ++k) Image(k).setPicture(Image(17 + layout[k - 1]).picture());
-    Image(16).setPicture(Image(17).picture());
+    for (int k = 1; k <= 15; ++k) Image(k).setPicture(pieceHolder(layout[k - 1]).picture());
+    Image(16).setPicture(blankHolder().picture());
 }
 
 void Form15::dealPreset(int i) {

@@ -41,6 +41,19 @@ public:
     // picture and Image(35) is the goal preview, which lies above the cells.
     PictureControl& Image(int k) { return images_.at(k); }
     const PictureControl& Image(int k) const { return images_.at(k); }
+    static constexpr int imageCount = 35;
+    // The same controls by what they hold.
+    static constexpr int blankIndex = 17, openedIndex = 34, previewIndex = 35;
+    static constexpr int pieceIndex(int p) { return blankIndex + p; }
+    PictureControl& blankHolder() { return Image(blankIndex); }
+    const PictureControl& blankHolder() const { return Image(blankIndex); }
+    // Piece p, 1 to 16.
+    PictureControl& pieceHolder(int p) { return Image(pieceIndex(p)); }
+    const PictureControl& pieceHolder(int p) const { return Image(pieceIndex(p)); }
+    PictureControl& openedPicture() { return Image(openedIndex); }
+    const PictureControl& openedPicture() const { return Image(openedIndex); }
+    PictureControl& preview() { return Image(previewIndex); }
+    const PictureControl& preview() const { return Image(previewIndex); }
 
     MenuEntry op{"op", "&Open"}, rfr{"rfr", "&Close"}, mnLin1{"mnLin1", "-"}, ex{"ex", "&Exit"};
     MenuEntry fil{"fil", "&Puzzle", {&op, &rfr, &mnLin1, &ex}};
@@ -59,14 +72,20 @@ public:
     Player& MMControl2;  // victory music
 
     // ---- Variables ------------------------------------------------------
+    // The values the markers and the music state take.
+    static constexpr std::int32_t reloadMarker = 5;   // reNew
+    static constexpr std::int32_t closingMarker = 5;  // clsMark
+    static constexpr std::int32_t musicOn = 0;        // musState
+    static constexpr std::int32_t musicSilenced = 2;  // musState
+
     std::int32_t layNum = 0;    // preset in use, 0 to 49
-    std::int32_t reNew = 0;     // 5 once the first Normal game has been dealt
-    std::int32_t bgsNum = 0;    // background tune, 1 to 9
-    std::int32_t winNum = 0;    // last victory tune, 0 then 1 to 7
-    std::int32_t musState = 0;  // 0 music on, 2 silenced
+    std::int32_t reNew = 0;     // reloadMarker once the first Normal game has been dealt
+    std::int32_t bgsNum = 0;    // background tune, 1 to backgroundTunes
+    std::int32_t winNum = 0;    // last victory tune, 0 then 1 to victoryTunes
+    std::int32_t musState = 0;  // musicOn or musicSilenced
     std::int32_t capNum = 0;    // marquee frame, 0 to 14
     std::array<Picture, 4> savPic;  // 1: goal picture, 2: background, 3: blank
-    std::optional<std::int32_t> clsMark;  // 5 while Close runs Open's closing path
+    std::optional<std::int32_t> clsMark;  // closingMarker while Close runs Open's closing path
 
     // ---- Events ---------------------------------------------------------
     // Everything the outside world does to the window arrives here. An event
@@ -123,7 +142,9 @@ public:
     void dealPreset(int i);
     void dealLayout(const Layout& layout);
 
-    // Music operations.
+    // Music operations. The tunes come round in turn: after the last, the
+    // first again.
+    static constexpr std::int32_t backgroundTunes = 9, victoryTunes = 7;
     void BgsPlay();
     void BgsStop();
     void WinPlay();
@@ -152,14 +173,16 @@ private:
     // Normal state, centred on the screen by its outer size.
     void centreWindow();
     std::pair<int, int> centredAt_{0, 0};
-    // Open's last steps: cut Image(34) into the pieces, show it in the
-    // preview, and deal a Normal game with the new pieces.
+    // Open's last steps: cut the opened picture into the pieces, show it in
+    // the preview, and deal a Normal game with the new pieces.
     void cutAndDeal(bool closing);
-    // What a failed Open or Close must put back: the holders 17 to 34, the
-    // window's background, the preview's picture and whether Close is open.
+    // What a failed Open or Close must put back: the blank, the pieces and the
+    // opened picture, the window's background, the preview's picture and
+    // whether Close is open.
     struct PuzzleState {
-        std::array<Picture, 18> holders;
-        Picture background, preview;
+        Picture blank;
+        std::array<Picture, 17> pieces;  // 1 to 16
+        Picture opened, background, preview;
         bool closeEnabled = false;
     };
     PuzzleState savePuzzle() const;
@@ -171,7 +194,7 @@ private:
     World& world_;
     AboutHost& aboutHost_;
     Sound& sound_;
-    std::array<PictureControl, 36> images_;
+    std::array<PictureControl, imageCount + 1> images_;
     int holds_ = 0;
     bool draining_ = false;
     std::deque<std::function<void()>> waiting_;

@@ -6,8 +6,26 @@
 
 namespace plindor {
 
+namespace {
+// A tune's file: the stem, then the tune's number in two digits or more and
+// ".mid", so that tunes 1 to 9 are "bgs01.mid" … "bgs09.mid" and a tenth
+// would be "bgs10.mid".
+//
+// The two stems spell the folder differently, "\BGSound\" and "\bgsound\",
+// on purpose: these are Windows-style names, in which letter case does not
+// count, and nativePath finds the one BGSound folder for both. Making them
+// alike would change only the names the players are told, which stay as
+// the game has always written them.
+constexpr const char* backgroundStem = "\\BGSound\\bgs";
+constexpr const char* victoryStem = "\\bgsound\\Win";
+
+std::string tuneFile(const char* stem, std::int32_t n) {
+    return stem + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".mid";
+}
+}  // namespace
+
 void Form15::BgsPlay() {
-    MMControl1.setFileName(world_.appPath() + "\\BGSound\\bgs0" + std::to_string(bgsNum) + ".mid");
+    MMControl1.setFileName(world_.appPath() + tuneFile(backgroundStem, bgsNum));
     MMControl1.command("open");
     MMControl1.command("play");
 }
@@ -19,8 +37,8 @@ void Form15::BgsStop() {
 
 void Form15::WinPlay() {
     winNum = winNum + 1;
-    if (winNum == 8) winNum = 1;
-    MMControl2.setFileName(world_.appPath() + "\\bgsound\\Win0" + std::to_string(winNum) + ".mid");
+    if (winNum == victoryTunes + 1) winNum = 1;
+    MMControl2.setFileName(world_.appPath() + tuneFile(victoryStem, winNum));
     MMControl2.command("open");
     MMControl2.command("play");
 }
@@ -30,26 +48,28 @@ void Form15::WinStop() {
     MMControl2.command("close");
 }
 
+// BGSound > Sound on
 void Form15::son_Click() {
     if (son.checked()) return;
     // Events that arrive during the effect wait until the switch is whole, so
     // a win in between cannot leave both players open.
     Hold hold(*this);
-    musState = 0;
+    musState = musicOn;
     sound_.SndPlay(sndToggle);
     son.setChecked(true);
     soff.setChecked(false);
     bgsNum = bgsNum + 1;
-    if (bgsNum == 10) bgsNum = 1;
+    if (bgsNum == backgroundTunes + 1) bgsNum = 1;
     BgsPlay();
     capNum = 0;
     Timer1.setEnabled(true);
 }
 
+// BGSound > Sound off
 void Form15::soff_Click() {
     if (soff.checked()) return;
     Hold hold(*this);
-    musState = 2;
+    musState = musicSilenced;
     sound_.SndPlay(sndToggle);
     BgsStop();
     soff.setChecked(true);
@@ -59,9 +79,9 @@ void Form15::soff_Click() {
 }
 
 void Form15::MMControl1_Done(int /*notifyCode*/) {
-    if (musState == 2) return;
+    if (musState == musicSilenced) return;
     bgsNum = bgsNum + 1;
-    if (bgsNum == 10) bgsNum = 1;
+    if (bgsNum == backgroundTunes + 1) bgsNum = 1;
     MMControl1.command("close");
     BgsPlay();
 }

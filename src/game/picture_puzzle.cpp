@@ -22,8 +22,9 @@ private:
 
 }  // namespace
 
+// Puzzle > Open
 void Form15::op_Click() {
-    if (clsMark == 5) {
+    if (clsMark == closingMarker) {
         cutAndDeal(true);  // failures go back to Close
         return;
     }
@@ -35,10 +36,10 @@ void Form15::op_Click() {
         CommonDialog1.Flags = cdlOFNFileMustExist;
         CommonDialog1.Filter = "Images - 200x200 pixels (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif;*.jpe;*.jpeg";
         world_.showOpen(CommonDialog1);
-        Image(34).setPicture(world_.loadPicture(CommonDialog1.FileName));
-        if (Image(34).width() != 200 || Image(34).height() != 200) {
+        openedPicture().setPicture(world_.loadPicture(CommonDialog1.FileName));
+        if (openedPicture().width() != 200 || openedPicture().height() != 200) {
             world_.msgBox("Image size must be: 200 x 200 pixels.  \r\nIMAGE NOT LOADED!", vbCritical, "Warning!!!");
-            Image(34).setPicture(Picture());
+            openedPicture().setPicture(Picture());
             return;
         }
         const PuzzleState before = savePuzzle();
@@ -54,9 +55,11 @@ void Form15::op_Click() {
 
 Form15::PuzzleState Form15::savePuzzle() const {
     PuzzleState s;
-    for (int k = 17; k <= 34; ++k) s.holders[std::size_t(k - 17)] = Image(k).picture();
+    s.blank = blankHolder().picture();
+    for (int p = 1; p <= 16; ++p) s.pieces[std::size_t(p)] = pieceHolder(p).picture();
+    s.opened = openedPicture().picture();
     s.background = window.picture();
-    s.preview = Image(35).takeImage();
+    s.preview = preview().takeImage();
     s.closeEnabled = rfr.enabled();
     return s;
 }
@@ -65,15 +68,17 @@ void Form15::keepPuzzleWhole(const PuzzleState& before) {
     // Whole when every cell shows the blank or one of the pieces held now.
     bool whole = true;
     for (int k = 1; k <= 16 && whole; ++k) {
-        bool found = false;
-        for (int h = 17; h <= 33 && !found; ++h) found = sameTile(Image(k).picture(), Image(h).picture());
+        bool found = sameTile(Image(k).picture(), blankHolder().picture());
+        for (int p = 1; p <= 16 && !found; ++p) found = sameTile(Image(k).picture(), pieceHolder(p).picture());
         whole = found;
     }
     if (whole) return;
     // The new pieces never reached the board: the old ones take their place again.
-    for (int k = 17; k <= 34; ++k) Image(k).setPicture(before.holders[std::size_t(k - 17)]);
+    blankHolder().setPicture(before.blank);
+    for (int p = 1; p <= 16; ++p) pieceHolder(p).setPicture(before.pieces[std::size_t(p)]);
+    openedPicture().setPicture(before.opened);
     window.setPicture(before.background);
-    Image(35).setPicture(before.preview);
+    preview().setPicture(before.preview);
     rfr.setEnabled(before.closeEnabled);
 }
 
@@ -85,22 +90,23 @@ void Form15::cutAndDeal(bool closing) {
     // keepPuzzleWhole.)
     // The pieces are cut from the picture as its holder shows it, so that
     // where a picture is transparent they show the holder's colour too.
-    const Picture whole = Image(34).takeImage();
+    const Picture whole = openedPicture().takeImage();
     std::array<Picture, 17> pieces;
-    for (int k = 1; k <= 16; ++k) {
-        PictureControl& holder = Image(17 + k);
-        holder.paintPicture(whole, 0, 0, 50, 50, 50 * ((k - 1) % 4), 50 * ((k - 1) / 4));
-        pieces[k] = holder.takeImage();
+    for (int p = 1; p <= 16; ++p) {
+        PictureControl& holder = pieceHolder(p);
+        holder.paintPicture(whole, 0, 0, 50, 50, 50 * ((p - 1) % 4), 50 * ((p - 1) / 4));
+        pieces[std::size_t(p)] = holder.takeImage();
     }
-    for (int k = 1; k <= 16; ++k) Image(17 + k).setPicture(pieces[k]);
-    Image(35).setPicture(whole);
+    for (int p = 1; p <= 16; ++p) pieceHolder(p).setPicture(pieces[std::size_t(p)]);
+    preview().setPicture(whole);
     if (!closing) {
         window.setPicture(Picture());
-        Image(17).setPicture(Picture());
+        blankHolder().setPicture(Picture());
     }
     nor_Click();
 }
 
+// Puzzle > Close
 void Form15::rfr_Click() {
     // Presses and commands that arrive while the new game's effect sounds
     // wait until Close is done, so that none of them runs Open while the
@@ -110,10 +116,10 @@ void Form15::rfr_Click() {
         const PuzzleState before = savePuzzle();
         try {
             rfr.setEnabled(false);
-            clsMark = 5;
-            Image(34).setPicture(savPic[1]);
+            clsMark = closingMarker;
+            openedPicture().setPicture(savPic[1]);
             window.setPicture(savPic[2]);
-            Image(17).setPicture(savPic[3]);
+            blankHolder().setPicture(savPic[3]);
             op_Click();
         } catch (...) {
             // The closing path works only on pictures saved at the start, so

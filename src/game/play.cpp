@@ -27,14 +27,14 @@ const std::array<std::vector<int>, 17> Form15::neighbours = {{
 
 void Form15::Image_MouseDown(int cell, int /*button*/, int /*shift*/, float /*x*/, float /*y*/) {
     for (int q : neighbours.at(cell)) {
-        if (!sameTile(Image(q).picture(), Image(17).picture())) continue;
+        if (!sameTile(Image(q).picture(), blankHolder().picture())) continue;
         // The click lets pending events run. Whatever arrives meanwhile waits
         // until this move and its win test are done, so the board is never
         // seen with a tile lost or two gaps, and a win is never run twice.
         Hold hold(*this);
         sound_.SndPlay(sndTileMoved);
         Image(q).setPicture(Image(cell).picture());
-        Image(cell).setPicture(Image(17).picture());
+        Image(cell).setPicture(blankHolder().picture());
         TestWin();
         return;
     }
@@ -43,11 +43,11 @@ void Form15::Image_MouseDown(int cell, int /*button*/, int /*shift*/, float /*x*
 
 void Form15::TestWin() {
     bool solved = true;
-    for (int k = 1; k <= 15; ++k) solved = solved && sameTile(Image(k).picture(), Image(17 + k).picture());
+    for (int k = 1; k <= 15; ++k) solved = solved && sameTile(Image(k).picture(), pieceHolder(k).picture());
     if (!solved) return;
 
-    Image(16).setPicture(Image(33).picture());
-    musState = 2;
+    Image(16).setPicture(pieceHolder(16).picture());
+    musState = musicSilenced;
     BgsStop();
     WinPlay();
     son.setChecked(false);
@@ -62,8 +62,9 @@ void Form15::TestWin() {
     for (int k = 1; k <= 16; ++k) Image(k).setEnabled(false);
 }
 
+// New game > Normal
 void Form15::nor_Click() {
-    reNew = 5;
+    reNew = reloadMarker;
     layNum = layNum + 1;
     if (layNum == presetCount) layNum = 0;
     Form_Load();
@@ -76,6 +77,7 @@ void Form15::nor_Click() {
     sound_.SndPlay(sndNormalDealt);
 }
 
+// New game > Super Hard
 void Form15::sup_Click() {
     WinStop();
     bgs.setEnabled(true);
@@ -87,14 +89,15 @@ void Form15::sup_Click() {
     sound_.SndPlay(sndSuperHardDealt);
 }
 
+// Puzzle > Exit
 void Form15::ex_Click() { Unload(); }
 
 void Form15::arrowKey(Arrow arrow) {
     post([this, arrow] {
-        if (Image(35).visible()) return;
+        if (preview().visible()) return;
         int gap = 0;
         for (int k = 1; k <= 16 && !gap; ++k)
-            if (sameTile(Image(k).picture(), Image(17).picture())) gap = k;
+            if (sameTile(Image(k).picture(), blankHolder().picture())) gap = k;
         if (!gap) return;
         const int row = (gap - 1) / 4, col = (gap - 1) % 4;
         int cell = 0;
@@ -111,10 +114,10 @@ void Form15::arrowKey(Arrow arrow) {
 
 std::string Form15::cellDescription(int k) const {
     const Picture& shown = Image(k).picture();
-    if (sameTile(shown, Image(17).picture())) return "Gap";
-    const bool numbered = !Image(17).picture().isEmpty();  // a picture puzzle has an empty blank
+    if (sameTile(shown, blankHolder().picture())) return "Gap";
+    const bool numbered = !blankHolder().picture().isEmpty();  // a picture puzzle has an empty blank
     for (int p = 1; p <= 16; ++p)
-        if (sameTile(shown, Image(17 + p).picture())) return (numbered ? "Tile " : "Piece ") + std::to_string(p);
+        if (sameTile(shown, pieceHolder(p).picture())) return (numbered ? "Tile " : "Piece ") + std::to_string(p);
     return "Empty";
 }
 

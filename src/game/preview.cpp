@@ -4,20 +4,22 @@
 
 namespace plindor {
 
+// Help > Help
 void Form15::hlp2_Click() {
     fil.setEnabled(false);
     bgs.setEnabled(false);
     hlp.setEnabled(false);
-    Image(35).setVisible(true);
+    preview().setVisible(true);
     sound_.SndStop();
     sound_.SndPlay(sndToggle);
 }
 
+// A press on the preview
 void Form15::Image35_MouseDown(int /*button*/, int /*shift*/, float /*x*/, float /*y*/) {
     fil.setEnabled(true);
     bgs.setEnabled(true);
     hlp.setEnabled(true);
-    Image(35).setVisible(false);
+    preview().setVisible(false);
     sound_.SndStop();
     sound_.SndPlay(sndToggle);
 }

@@ -287,7 +287,7 @@ ClientArea::ClientArea(Form15& form, QWidget* parent) : QWidget(parent), form_(f
         cell->setAttribute(Qt::WA_NoSystemBackground);
         cells_.push_back(cell);
     }
-    for (int k = 1; k <= 35; ++k) {
+    for (int k = 1; k <= Form15::imageCount; ++k) {
         PictureControl& c = form_.Image(k);
         c.changed = [this, &c, k] {
             update(c.left(), c.top(), c.width(), c.height());
@@ -302,7 +302,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
     const Window& w = form_.window;
     p.fillRect(rect(), QColor::fromRgb(w.backColor()));
     if (!w.picture().isEmpty()) drawPicture(p, QRect(0, 0, w.picture().width(), w.picture().height()), w.picture());
-    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 35}) {
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, Form15::previewIndex}) {
         const PictureControl& c = form_.Image(k);
         if (!c.visible()) continue;
         const QRect r(c.left(), c.top(), c.width(), c.height());

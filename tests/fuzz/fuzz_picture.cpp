@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A picture is taken exactly when it is 200 × 200: then its squares are the pieces.
     const bool taken = picture.width() == 200 && picture.height() == 200;
     if (taken != game->form.rfr.enabled()) __builtin_trap();
-    if (taken && !(game->form.Image(33).picture().image().width() == 50)) __builtin_trap();
+    if (taken && !(game->form.pieceHolder(16).picture().image().width() == 50)) __builtin_trap();
     game->click(game->form.rfr);
     game->takeLog();
     return 0;

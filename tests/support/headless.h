@@ -5,6 +5,7 @@
 // events run (SndPlay does), or when a test calls doEvents() itself, so a
 // test can put presses and commands exactly where a handler yields.
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -84,7 +85,6 @@ public:
     }
     std::vector<std::pair<std::string, int>> resourceLoads;
 
-    // The committed file of effect `id`, read once.
     // ---- dialogs: the next answer of the Open dialog ("" cancels), pictures
     // by file name (a missing name cannot be loaded), message boxes seen
     std::deque<std::string> openAnswers;
@@ -134,6 +134,7 @@ public:
         aboutSession(box);
     }
 
+    // The committed file of effect `id`, read once.
     static const std::vector<std::uint8_t>& waveFile(int id) {
         static std::map<int, std::vector<std::uint8_t>> files;
         auto it = files.find(id);
@@ -157,11 +158,14 @@ public:
     }
     void command(std::string_view cmd) override {
         log_.push_back(name_ + "." + std::string(cmd));
+        if (cmd == "stop" && isOpen && doneWhenStopped && done) done(1);
         if (cmd == "open") isOpen = true;
         if (cmd == "close") isOpen = false;
     }
     std::string fileName;
     bool isOpen = false;
+    // Whether "stop" on an open tune raises Done at once, as a player may.
+    bool doneWhenStopped = false;
 
 private:
     std::string name_;
@@ -224,9 +228,9 @@ struct Game {
     // The piece number that cell k shows (0 for the gap, -1 for anything else).
     int pieceAt(int k) const {
         const Picture& p = form.Image(k).picture();
-        if (sameTile(p, form.Image(17).picture())) return 0;
+        if (sameTile(p, form.blankHolder().picture())) return 0;
         for (int n = 1; n <= 16; ++n)
-            if (sameTile(p, form.Image(17 + n).picture())) return n;
+            if (sameTile(p, form.pieceHolder(n).picture())) return n;
         return -1;
     }
     std::vector<int> board() const {
@@ -239,6 +243,20 @@ struct Game {
             if (pieceAt(k) == 0) return k;
         return 0;
     }
+    // Whether the board is whole, however events came: pieces 1 to 15 once
+    // each and the gap; after a win in a picture puzzle, pieces 1 to 16. (In
+    // the numbered puzzle piece 16 is the blank itself and reads as the gap.)
+    bool boardIsWhole() const {
+        const bool locked = !form.Image(1).enabled();
+        const bool numbered = sameTile(form.pieceHolder(16).picture(), form.blankHolder().picture());
+        std::vector<int> expected;
+        if (!locked || numbered) expected.push_back(0);
+        for (int p = 1; p <= 15; ++p) expected.push_back(p);
+        if (locked && !numbered) expected.push_back(16);
+        std::vector<int> b = board();
+        std::sort(b.begin(), b.end());
+        return b == expected;
+    }
     // A press in the middle of cell k, as the window delivers it.
     void press(int k, int button = 1, int shift = 0) {
         form.mouseDown(8 + 50 * ((k - 1) % 4) + 25, 8 + 50 * ((k - 1) / 4) + 25, button, shift);
@@ -247,7 +265,8 @@ struct Game {
     // Puts pieces on the board directly: cells 1 to 16 get board[k-1]
     // (0 is the gap).
     void arrange(const std::vector<int>& b) {
-        for (int k = 1; k <= 16; ++k) form.Image(k).setPicture(form.Image(b[k - 1] == 0 ? 17 : 17 + b[k - 1]).picture());
+        for (int k = 1; k <= 16; ++k)
+            form.Image(k).setPicture((b[k - 1] == 0 ? form.blankHolder() : form.pieceHolder(b[k - 1])).picture());
     }
     std::vector<std::string> takeLog() { return std::exchange(log, {}); }
 
