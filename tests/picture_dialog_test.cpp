@@ -178,29 +178,6 @@ TEST_F(PictureFiles, PicturesTooLargeToPlayAreKnownByTheirSizeAlone) {
     }
 }
 
-// A device that never ends, like some files whose size reads as 0.
-class Endless : public QIODevice {
-public:
-    Endless() { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 max) override {
-        std::memset(data, 'x', std::size_t(max));
-        return max;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-};
-
-TEST(ReadAtMost, StopsOneByteAfterTheCapWhateverTheSizeClaims) {
-    Endless endless;
-    EXPECT_EQ(readAtMost(endless, 100000).size(), 100001);
-    QBuffer small;
-    small.setData(QByteArray(10, 'y'));
-    small.open(QIODevice::ReadOnly);
-    EXPECT_EQ(readAtMost(small, 100000), QByteArray(10, 'y'));
-}
-
 using test::whenModal;
 
 // The names the file dialog lists in its folder.

@@ -1,0 +1,111 @@
+// Picture files opened as the game opens them, crafted to show one way of
+// going wrong each: the colours they decode to, or their refusal.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "pictures/picture_read.h"
+#include "qt/qt_world.h"
+#include "support/jpeg_writer.h"
+#include "support/picture_fixtures.h"
+
+namespace plindor {
+namespace {
+
+using test::Bytes;
+
+class PictureLoad : public ::testing::Test {
+protected:
+    std::string write(const Bytes& bytes) {
+        const QString path = dir.filePath(QStringLiteral("picture%1").arg(++written));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        return path.toStdString();
+    }
+    QTemporaryDir dir;
+    int written = 0;
+    QtWorld world{false};
+};
+
+// The 52- and 56-byte info headers hold the colour masks themselves.
+TEST_F(PictureLoad, BmpsWithTheLongerInfoHeadersPlayInTheirColours) {
+    for (std::uint32_t header : {52u, 56u})
+        for (unsigned compression : {0u, 3u}) {
+            test::Bmp b;
+            b.header = header;
+            b.compression = compression;
+            b.bits = compression == 3 ? 32 : 24;
+            if (compression == 3) {  // blue, red, green from the top byte down
+                b.masks[0] = 0xff00, b.masks[1] = 0xff, b.masks[2] = 0xff000000;
+                b.value = [](int x, int y) { return std::uint32_t(x << 8 | y | 128u << 24); };
+            }
+            const std::string what = std::to_string(header) + "-byte header, " + (compression ? "bit fields" : "24 bits");
+            Picture p;
+            ASSERT_NO_THROW(p = world.loadPicture(write(b.build()))) << what;
+            ASSERT_EQ(p.width(), 200) << what;
+            ASSERT_EQ(p.height(), 200) << what;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x) ASSERT_EQ(p.image().pixel(x, y), 0xff000000u | rgb(x, y, 128)) << what << " at " << x << "," << y;
+        }
+}
+
+// Inverted CMYK, as printers' programs write it: pure ink is 0.
+TEST_F(PictureLoad, CmykAndYcckJpegsShowTheirColours) {
+    struct Quadrant {
+        std::uint8_t stored[4];
+        Rgb shown;
+    };
+    const Quadrant quadrants[4] = {
+        {{255, 0, 0, 255}, rgb(255, 0, 0)},
+        {{0, 255, 0, 255}, rgb(0, 255, 0)},
+        {{40, 90, 200, 255}, rgb(40, 90, 200)},
+        {{255, 255, 255, 128}, rgb(128, 128, 128)},  // half black ink
+    };
+    Bytes pixels;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const Quadrant& q = quadrants[(y / 100) * 2 + x / 100];
+            pixels.insert(pixels.end(), q.stored, q.stored + 4);
+        }
+    for (const J_COLOR_SPACE stored : {JCS_CMYK, JCS_YCCK}) {
+        const char* what = stored == JCS_CMYK ? "CMYK" : "YCCK";
+        Picture p;
+        ASSERT_NO_THROW(p = world.loadPicture(write(test::jpegEncode(200, 200, pixels, JCS_CMYK, 4, stored)))) << what;
+        ASSERT_EQ(p.width(), 200) << what;
+        for (int q = 0; q < 4; ++q) {
+            const std::uint32_t got = p.image().pixel(50 + 100 * (q % 2), 50 + 100 * (q / 2));
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(int(got >> shift & 0xff), int(quadrants[q].shown >> shift & 0xff), 3)
+                    << what << ", quadrant " << q << ": " << std::hex << got;
+        }
+    }
+}
+
+// A device that never ends, like some files whose size reads as 0.
+TEST(ReadAtMost, StopsAtItsBoundWhateverTheSizeClaims) {
+    const int endless = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(endless, 0);
+    std::vector<std::uint8_t> bytes{1, 2};
+    readAtMost(endless, 3000001, bytes);
+    ::close(endless);
+    EXPECT_EQ(bytes.size(), 3000003u);
+    EXPECT_EQ(bytes[1], 2);
+    QTemporaryDir dir;
+    QFile small(dir.filePath("small"));
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write(QByteArray(10, 'y'));
+    small.close();
+    const int fd = ::open(small.fileName().toLocal8Bit().constData(), O_RDONLY);
+    bytes.clear();
+    readAtMost(fd, 100000, bytes);
+    ::close(fd);
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>(10, 'y'));
+}
+
+}  // namespace
+}  // namespace plindor
