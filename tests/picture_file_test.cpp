@@ -2,6 +2,8 @@
 // size, and whether every pixel the file declares is there.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pictures/picture_file.h"
 #include "support/picture_fixtures.h"
 
@@ -12,7 +14,7 @@ using test::Bytes;
 using test::cut;
 
 struct Case {
-    const char* what;
+    std::string what;
     Bytes bytes;
     PictureFormat format;  // None: refused
     int width = 0, height = 0;
@@ -124,6 +126,40 @@ TEST(PictureFile, GifsMustCodeEveryPixelOfTheirPicture) {
         {"cut and padded with zeros", padded, PictureFormat::None},
         {"no trailer", cut(whole, whole.size() - 1), PictureFormat::None},
     };
+    expectAll(cases);
+}
+
+// Only what a picture of its screen's size can need is decoded: a frame
+// must lie within the screen.
+TEST(PictureFile, GifFramesLieWithinTheirScreen) {
+    auto frame = [](int left, int top, int width, int height) {
+        test::Gif g;
+        g.left = left, g.top = top, g.width = width, g.height = height;
+        return g.build();
+    };
+    std::vector<Case> cases{
+        {"the whole screen", frame(0, 0, 200, 200), PictureFormat::Gif, 200, 200},
+        {"the lower right corner", frame(150, 150, 50, 50), PictureFormat::Gif, 200, 200},
+        {"one pixel past the right edge", frame(1, 0, 200, 200), PictureFormat::None},
+        {"one pixel past the bottom", frame(150, 151, 50, 50), PictureFormat::None},
+        {"far outside", frame(60000, 60000, 100, 100), PictureFormat::None},
+        {"65535 × 65535 with every pixel coded", test::gifFrameBomb(), PictureFormat::None},
+    };
+    expectAll(cases);
+}
+
+// BMP info headers of every size Windows writes.
+TEST(PictureFile, BmpInfoHeadersOfEverySize) {
+    std::vector<Case> cases;
+    for (std::uint32_t header : {40u, 52u, 56u, 108u, 124u})
+        for (unsigned compression : {0u, 3u}) {
+            test::Bmp b;
+            b.header = header;
+            b.bits = compression == 3 ? 32 : 24;
+            b.compression = compression;
+            cases.push_back({std::to_string(header) + "-byte header" + (compression ? ", bit fields" : ""), b.build(),
+                             PictureFormat::Bmp, 200, 200});
+        }
     expectAll(cases);
 }
 

@@ -86,6 +86,32 @@ TEST_F(PictureLoad, CmykAndYcckJpegsShowTheirColours) {
     }
 }
 
+// A 200 × 200 screen whose frame is 65535 × 65535, every pixel coded: a
+// decoder would draw four billion pixels to show forty thousand.
+TEST_F(PictureLoad, AGifFrameFarLargerThanItsScreenIsRefused) {
+    EXPECT_THROW(world.loadPicture(write(test::gifFrameBomb())), WorldError);
+}
+
+// A frame smaller than its screen: the rest of the screen is the
+// background colour that the screen's global table holds; without one no
+// colour is given for it.
+TEST_F(PictureLoad, AGifFrameSmallerThanItsScreenShowsTheBackgroundColour) {
+    test::Gif g;
+    g.left = g.top = 50;
+    g.width = g.height = 100;  // white
+    Bytes withTable = g.build();
+    withTable[11] = 0;  // the background: colour 0, black
+    Picture p;
+    ASSERT_NO_THROW(p = world.loadPicture(write(withTable)));
+    ASSERT_EQ(p.width(), 200);
+    EXPECT_EQ(p.image().pixel(10, 10), 0xff000000u) << "the background";
+    EXPECT_EQ(p.image().pixel(190, 190), 0xff000000u) << "the background";
+    EXPECT_EQ(p.image().pixel(100, 100), 0xffffffffu) << "the frame";
+    g.globalTable = false;
+    g.localTable = true;
+    EXPECT_THROW(world.loadPicture(write(g.build())), WorldError) << "no background colour";
+}
+
 // A device that never ends, like some files whose size reads as 0.
 TEST(ReadAtMost, StopsAtItsBoundWhateverTheSizeClaims) {
     const int endless = ::open("/dev/zero", O_RDONLY);

@@ -144,6 +144,14 @@ std::optional<Screen> walk(Bytes b) {
                 s.width = f.width, s.height = f.height;
                 f.left = f.top = 0;
             }
+            // Only what lies on the screen is shown, so a frame reaching
+            // past it is refused before its codes are read: a decoder's work
+            // stays within the screen's pixels.
+            if (f.left + f.width > s.width || f.top + f.height > s.height) return {};
+            // Where the frame does not cover the screen, the screen's
+            // background colour shows, which only the global table holds.
+            const bool covers = f.left == 0 && f.top == 0 && f.width == s.width && f.height == s.height;
+            if (!covers && 3 * std::size_t(s.background) + 2 >= s.table.size()) return {};
             if (!lzw(f.coded, f.minimumCodeSize, std::uint64_t(f.width) * std::uint64_t(f.height), nullptr)) return {};
             s.first = std::move(f);
             first = false;
