@@ -86,6 +86,28 @@ TEST_F(PictureLoad, CmykAndYcckJpegsShowTheirColours) {
     }
 }
 
+// Red on the left, blue on the right, coded one component to a scan; then
+// the scans of Cb and Cr taken out. libjpeg shows what is left in grey and
+// says nothing.
+TEST_F(PictureLoad, AColourJpegWithoutItsColourScansIsRefused) {
+    Bytes pixels;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) pixels.insert(pixels.end(), {std::uint8_t(x < 100 ? 220 : 20), 30, std::uint8_t(x < 100 ? 20 : 220)});
+    const std::vector<jpeg_scan_info> sequential{{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    const std::vector<jpeg_scan_info> progressive{{1, {0}, 0, 0, 0, 0},  {1, {1}, 0, 0, 0, 0},  {1, {2}, 0, 0, 0, 0},
+                                                  {1, {0}, 1, 63, 0, 0}, {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0}};
+    for (const auto* script : {&sequential, &progressive}) {
+        const char* what = script == &sequential ? "sequential" : "progressive";
+        const Bytes whole = test::jpegEncode(200, 200, pixels, JCS_RGB, 3, JCS_YCbCr, *script);
+        Picture p;
+        ASSERT_NO_THROW(p = world.loadPicture(write(whole))) << what;
+        EXPECT_NEAR(int(p.image().pixel(50, 100) >> 16 & 0xff), 220, 8) << what << ": red on the left";
+        EXPECT_NEAR(int(p.image().pixel(150, 100) & 0xff), 220, 8) << what << ": blue on the right";
+        EXPECT_THROW(world.loadPicture(write(test::withoutScansOf(whole, 1u << 2 | 1u << 3))), WorldError) << what;
+        EXPECT_THROW(world.loadPicture(write(test::withoutScansOf(whole, 1u << 3))), WorldError) << what << ", Cr alone missing";
+    }
+}
+
 // A 200 × 200 screen whose frame is 65535 × 65535, every pixel coded: a
 // decoder would draw four billion pixels to show forty thousand.
 TEST_F(PictureLoad, AGifFrameFarLargerThanItsScreenIsRefused) {

@@ -20,6 +20,13 @@ struct Layout {
     std::uint64_t offset = 0;               // where the pixels start
 };
 
+// A mask of one run of bits, within a pixel of `bits` bits.
+bool oneRun(std::uint32_t mask, unsigned bits) {
+    if (mask == 0 || (bits < 32 && mask >> bits != 0)) return false;
+    const std::uint32_t run = mask >> std::countr_zero(mask);
+    return (run & (run + 1)) == 0;
+}
+
 // The headers of a BMP of `fileSize` bytes whose first bytes are `b`.
 std::optional<Layout> layout(Bytes b, std::uint64_t fileSize) {
     if (b.size() < 26) return {};
@@ -66,6 +73,9 @@ std::optional<Layout> layout(Bytes b, std::uint64_t fileSize) {
         if (b.size() < before) return {};
         for (int m = 0; m < 3; ++m) l.masks[m] = le32(b, 54 + 4 * std::size_t(m));
         if (header >= 56) l.masks[3] = le32(b, 66);
+        // Each colour one run of the pixel's bits; alpha may have none.
+        for (int m = 0; m < 4; ++m)
+            if ((l.masks[m] != 0 || m < 3) && !oneRun(l.masks[m], l.bits)) return {};
         break;
     default:  // JPEG or PNG inside, and the rest: no reader for them here
         return {};
@@ -162,8 +172,8 @@ bool walkPixels(Bytes b, const Layout& l, Put&& put) {
     if (l.compression == 1 || l.compression == 2) {
         return walkRle(pixels, l.width, l.height, l.compression == 2, [&](long x, long y, unsigned index) {
             const auto c = colours.indexed(index);
-            put(x, row(y), c.value_or(0));
-            return true;
+            if (c) put(x, row(y), *c);
+            return c.has_value();
         });
     }
     const std::uint64_t stride = (std::uint64_t(l.width) * l.bits + 31) / 32 * 4;
@@ -174,7 +184,9 @@ bool walkPixels(Bytes b, const Layout& l, Put&& put) {
             const std::size_t bit = std::size_t(x) * l.bits, at = bit / 8;
             if (l.bits <= 8) {
                 const unsigned index = unsigned(line[at] >> (8 - l.bits - bit % 8)) & ((1u << l.bits) - 1);
-                put(x, row(y), colours.indexed(index).value_or(0));
+                const auto c = colours.indexed(index);
+                if (!c) return false;  // past the palette: no colour given
+                put(x, row(y), *c);
                 continue;
             }
             std::uint32_t pixel = 0;

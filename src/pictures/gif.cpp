@@ -27,9 +27,12 @@ struct Screen {
 };
 
 // Interprets an LZW stream up to `wanted` pixels: whole when it reaches
-// them before its end code or the end of its data. With `out`, the pixels'
-// colour indices are written there (`wanted` of them).
-bool lzw(Bytes data, unsigned minimumCodeSize, std::uint64_t wanted, std::uint8_t* out) {
+// them before its end code or the end of its data, every pixel one of the
+// table's `colours` or the `transparent` index. (Every pixel is a copy of
+// a literal code once read, so the literals are the ones to check.) With
+// `out`, the pixels' colour indices are written there (`wanted` of them).
+bool lzw(Bytes data, unsigned minimumCodeSize, std::uint64_t wanted, unsigned colours, int transparent,
+         std::uint8_t* out) {
     if (minimumCodeSize < 1 || minimumCodeSize > 11) return false;
     const unsigned clear = 1u << minimumCodeSize, end = clear + 1;
     // Each code's string: its length, its last pixel and the code of the
@@ -60,6 +63,7 @@ bool lzw(Bytes data, unsigned minimumCodeSize, std::uint64_t wanted, std::uint8_
             continue;
         }
         if (code == end) return false;
+        if (code < clear && code >= colours && int(code) != transparent) return false;
         if (previous < 0) {
             if (code >= clear) return false;
         } else {
@@ -152,7 +156,13 @@ std::optional<Screen> walk(Bytes b) {
             // background colour shows, which only the global table holds.
             const bool covers = f.left == 0 && f.top == 0 && f.width == s.width && f.height == s.height;
             if (!covers && 3 * std::size_t(s.background) + 2 >= s.table.size()) return {};
-            if (!lzw(f.coded, f.minimumCodeSize, std::uint64_t(f.width) * std::uint64_t(f.height), nullptr)) return {};
+            // The frame's own colours, or else the global ones; with
+            // neither, the file gives no colour at all.
+            if (f.table.empty()) f.table = s.table;
+            if (f.table.empty()) return {};
+            if (!lzw(f.coded, f.minimumCodeSize, std::uint64_t(f.width) * std::uint64_t(f.height),
+                     unsigned(f.table.size() / 3), f.transparent, nullptr))
+                return {};
             s.first = std::move(f);
             first = false;
         }
@@ -174,8 +184,9 @@ Image decodeGif(Bytes b) {
     if (!s) return {};
     const Frame& f = s->first;
     std::vector<std::uint8_t> indices(std::size_t(f.width) * std::size_t(f.height));
-    if (!lzw(f.coded, f.minimumCodeSize, indices.size(), indices.data())) return {};
-    const Bytes table = f.table.empty() ? s->table : f.table;
+    if (!lzw(f.coded, f.minimumCodeSize, indices.size(), unsigned(f.table.size() / 3), f.transparent, indices.data()))
+        return {};
+    const Bytes table = f.table;
     auto colour = [&](unsigned index) -> std::uint32_t {
         if (int(index) == f.transparent || 3 * std::size_t(index) + 2 >= table.size()) return 0;
         const std::size_t at = 3 * std::size_t(index);

@@ -27,6 +27,10 @@ PictureFile inspectJpeg(Bytes b) {
     std::size_t at = 2;  // after the start marker
     std::optional<std::pair<long, long>> size;
     int scans = 0;
+    // The frame's components, by id, and those that some scan codes: a
+    // component no scan codes is left at its middle value (colour
+    // components missing show the picture grey), and libjpeg says nothing.
+    std::uint32_t components[8] = {}, scanned[8] = {};
     while (true) {
         if (at >= b.size() || b[at] != 0xff) return {};
         while (at < b.size() && b[at] == 0xff) ++at;  // fill bytes
@@ -43,8 +47,12 @@ PictureFile inspectJpeg(Bytes b) {
         if (isFrame(marker)) {
             if (size || segment.size() < 6) return {};
             size = std::pair(long(be16(segment, 3)), long(be16(segment, 1)));
+            for (std::size_t c = 0; c < segment[5] && 6 + 3 * c < segment.size(); ++c)
+                components[segment[6 + 3 * c] / 32] |= 1u << segment[6 + 3 * c] % 32;
         } else if (marker == 0xda) {
             if (!size || ++scans > maxJpegScans) return {};
+            for (std::size_t c = 0; !segment.empty() && c < segment[0] && 1 + 2 * c < segment.size(); ++c)
+                scanned[segment[1 + 2 * c] / 32] |= 1u << segment[1 + 2 * c] % 32;
             // The coded data: any byte but 0xff, stuffed 0xff 0x00, and
             // restart markers, up to the next marker.
             while (true) {
@@ -66,6 +74,8 @@ PictureFile inspectJpeg(Bytes b) {
         }
     }
     if (!size || scans == 0) return {};
+    for (int i = 0; i < 8; ++i)
+        if ((components[i] & ~scanned[i]) != 0) return {};
     return found(PictureFormat::Jpeg, size->first, size->second);
 }
 
