@@ -104,7 +104,7 @@ TEST_F(PictureFiles, BadFilesAreRefusedQuicklyAndQuietly) {
         {"a GIF cut short", write("short.gif", gif.left(gif.size() - 40))},
         {"a BMP without its last rows", write("short.bmp", bmp.left(bmp.size() - 1000))},
         {"a BMP header claiming an enormous picture", write("huge.bmp", hugeBmp)},
-        {"a scan bomb: a progressive JPEG of 1024 × 1024 with 10,000 scans", write("bomb.jpg", scanBomb(1024, 10000))},
+        {"a scan bomb: a progressive JPEG of 200 × 200 with 10,000 scans", write("bomb.jpg", scanBomb(200, 10000))},
         {"a JPEG cut short with an end marker put back", write("mended.jpg", jpeg.left(jpeg.size() * 2 / 3) + "\xff\xd9")},
         {"an RLE8 BMP without its pixels", write("rle.bmp", asBytes(test::cut(test::Rle8{}.build(), 14 + 40 + 1024)))},
         {"an OS/2 BMP cut short", write("os2.bmp", asBytes(test::cut(test::bmpOs2(200, 200), 20000)))},
@@ -166,6 +166,7 @@ TEST_F(PictureFiles, PicturesTooLargeToPlayAreKnownByTheirSizeAlone) {
         {"a camera's JPEG", asBytes(test::jpegSkeleton(6000, 4000, 1)), 6000, 4000},
         {"a banner GIF", asBytes(test::gif(9000, 120, 9000L * 120)), 9000, 120},
         {"a phone's photo, decodable but too large", encoded(QImage(2016, 1512, QImage::Format_RGB32), "JPEG"), 2016, 1512},
+        {"a scan bomb of 1024 × 1024: only its header is read", scanBomb(1024, 10000), 1024, 1024},
     };
     for (const auto& c : cases) {
         QElapsedTimer clock;

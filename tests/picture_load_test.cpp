@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
+#include "pictures/picture_file.h"
 #include "pictures/picture_read.h"
 #include "qt/qt_world.h"
 #include "support/jpeg_writer.h"
@@ -132,6 +134,51 @@ TEST_F(PictureLoad, AGifFrameSmallerThanItsScreenShowsTheBackgroundColour) {
     g.globalTable = false;
     g.localTable = true;
     EXPECT_THROW(world.loadPicture(write(g.build())), WorldError) << "no background colour";
+}
+
+long long bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// Big files, sparse on disk: only the header is read when it tells of
+// another size than the puzzle's, or the file is larger than a puzzle
+// picture can be.
+TEST_F(PictureLoad, OnlyTheHeaderIsReadOfAFileThatCannotBeAPuzzle) {
+    auto sparse = [&](Bytes start, std::size_t size) {
+        const std::string path = write(start);
+        EXPECT_EQ(::truncate(path.c_str(), off_t(size)), 0);
+        return path;
+    };
+    test::Bmp big;
+    big.width = 4000, big.height = 3400;
+    big.value = [](int, int) { return 0u; };
+    const Bytes bigBmp = big.build();
+    const Bytes puzzle = test::bmpOs2(200, 200);
+    const struct {
+        const char* what;
+        std::string path;
+        bool sizeOnly;
+    } cases[] = {
+        {"a BMP of 4000 × 3400", sparse(test::cut(bigBmp, 100000), bigBmp.size()), true},
+        {"a JPEG of 6000 × 4000", sparse(test::cut(test::jpegSkeleton(6000, 4000, 1), 30), 12u << 20), true},
+        {"a puzzle-sized BMP larger than any puzzle picture", sparse(puzzle, maxPictureFileBytes + 1), false},
+    };
+    for (const auto& c : cases) {
+        const long long before = bytesReadSoFar();
+        if (c.sizeOnly) {
+            Picture p;
+            ASSERT_NO_THROW(p = world.loadPicture(c.path)) << c.what;
+            EXPECT_TRUE(p.image().isNull()) << c.what;
+        } else {
+            EXPECT_THROW(world.loadPicture(c.path), WorldError) << c.what;
+        }
+        EXPECT_LE(bytesReadSoFar() - before, 64 * 1024 + 4096) << c.what;  // the header, and /proc/self/io itself
+    }
 }
 
 // A device that never ends, like some files whose size reads as 0.

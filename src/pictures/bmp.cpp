@@ -216,9 +216,14 @@ Image decodeBmp(Bytes b) {
     return whole ? image : Image();
 }
 
+// The headers and the palette lie in the first bytes; plain rows must fit
+// in the file's size.
 std::optional<PictureFile> probeBmp(Bytes head, std::uint64_t fileSize) {
     const auto l = layout(head, fileSize);
-    if (!l) return head.size() < 14 + 124 + 12 + 256 * 4 && head.size() < fileSize ? std::nullopt : std::optional(PictureFile{});
+    if (!l) return PictureFile{};
+    const std::uint64_t stride = (std::uint64_t(l->width) * l->bits + 31) / 32 * 4;
+    if ((l->compression == 0 || l->compression == 3) && stride * std::uint64_t(l->height) > fileSize - l->offset)
+        return PictureFile{};
     return found(PictureFormat::Bmp, l->width, l->height);
 }
 
