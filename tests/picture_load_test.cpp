@@ -136,6 +136,18 @@ TEST_F(PictureLoad, AGifFrameSmallerThanItsScreenShowsTheBackgroundColour) {
     EXPECT_THROW(world.loadPicture(write(g.build())), WorldError) << "no background colour";
 }
 
+// Coded first, the rows of the first pass are black: every 8th from the top.
+TEST_F(PictureLoad, AnInterlacedGifsRowsFallInPlace) {
+    test::Gif g;
+    g.interlaced = true;
+    g.blackPixels = 25 * 200;
+    Picture p;
+    ASSERT_NO_THROW(p = world.loadPicture(write(g.build())));
+    ASSERT_EQ(p.width(), 200);
+    for (int y = 0; y < 200; ++y)
+        EXPECT_EQ(p.image().pixel(y, y), y % 8 == 0 ? 0xff000000u : 0xffffffffu) << "row " << y;
+}
+
 long long bytesReadSoFar() {
     std::ifstream io("/proc/self/io");
     std::string key;

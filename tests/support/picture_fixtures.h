@@ -174,6 +174,7 @@ struct Gif {
     long pixels = -1, blackPixels = 0;
     unsigned other = 1;
     bool globalTable = true, localTable = false, whiteIsTransparent = false;
+    bool interlaced = false;  // rows coded every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1
     Bytes build() const {
         Bytes b{'G', 'I', 'F', '8', '9', 'a'};
         put16(b, unsigned(screenWidth));
@@ -187,7 +188,7 @@ struct Gif {
         put16(b, unsigned(top));
         put16(b, unsigned(width));
         put16(b, unsigned(height));
-        b.push_back(localTable ? 0x80 : 0);
+        b.push_back(std::uint8_t((localTable ? 0x80 : 0) | (interlaced ? 0x40 : 0)));
         if (localTable) b.insert(b.end(), table.begin(), table.end());
         b.push_back(2);  // minimum code size: clear 4, end 5, codes of 3 bits
         // Clear, then two literals, again and again: the table never grows
