@@ -17,6 +17,7 @@
 #include <jpeglib.h>
 
 #include "pictures/picture_file.h"
+#include "support/picture_fixtures.h"
 #include "qt/qt_world.h"
 
 namespace {
@@ -156,10 +157,11 @@ int main(int argc, char* argv[]) {
         std::string path;
     } files[] = {
         {"BMP 4000 x 3400, 24 bits", save(folder, "big.bmp", bmp(4000, 3400))},
-        {"JPEG 6000 x 4000, noise", save(folder, "big.jpg", jpeg(6000, 4000, 88))},
+        {"JPEG 6000 x 4000, noise", save(folder, "big.jpg", jpeg(6000, 4000, 86))},
         {"BMP 200 x 200 (a puzzle)", save(folder, "puzzle.bmp", bmp(200, 200))},
         {"GIF 200 x 200 padded to the cap", save(folder, "padded.gif", paddedGif(plindor::maxPictureFileBytes))},
         {"JPEG 200 x 200 padded to the cap", save(folder, "padded.jpg", paddedJpeg(plindor::maxPictureFileBytes))},
+        {"GIF frame of 65535 x 65535 on 200 x 200", save(folder, "frames.gif", plindor::test::gifFrameBomb())},
     };
     plindor::QtWorld world(false);
     std::printf("%-34s %12s %10s %10s %12s  %s\n", "file", "bytes", "median ms", "max ms", "bytes read", "outcome");
