@@ -59,10 +59,12 @@ TEST(PictureBombs, AGifFrameFarLargerThanItsScreenIsRefusedAndSigtermStillEndsTh
     clock.start();
     while (clock.elapsed() < 1000 && !showsTheSolvedTiles(game.clientImage())) QThread::msleep(20);
     EXPECT_TRUE(showsTheSolvedTiles(game.clientImage())) << "the preview is shown within a second";
+    RecordProperty("preview_ms", int(clock.elapsed()));
 
     clock.restart();
     game.process().terminate();
     ASSERT_TRUE(game.process().waitForFinished(3000)) << "SIGTERM is acted on";
+    RecordProperty("sigterm_ms", int(clock.elapsed()));
     EXPECT_LT(clock.elapsed(), 1000);  // as on any SIGTERM: the sanitized build takes its time to exit
 }
 
