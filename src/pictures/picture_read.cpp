@@ -73,6 +73,7 @@ PictureRead readPicture(const std::string& path) {
     if (bytes.size() < headBytes) return decodePicture(bytes);  // all there is
     if (auto decided = byHeader(bytes, size)) return *decided;
     if (size != UINT64_MAX && size > maxPictureFileBytes) return {};
+    if (size != UINT64_MAX) bytes.reserve(std::size_t(size) + 1);
     readAtMost(file.fd, maxPictureFileBytes + 1 - bytes.size(), bytes);
     if (bytes.size() > maxPictureFileBytes) return {};
     return decodePicture(bytes);
