@@ -104,7 +104,7 @@ TEST_F(PictureFiles, BadFilesAreRefusedQuicklyAndQuietly) {
         {"a GIF cut short", write("short.gif", gif.left(gif.size() - 40))},
         {"a BMP without its last rows", write("short.bmp", bmp.left(bmp.size() - 1000))},
         {"a BMP header claiming an enormous picture", write("huge.bmp", hugeBmp)},
-        {"a scan bomb: a progressive JPEG of 1024 × 1024 with 10,000 scans", write("bomb.jpg", scanBomb(1024, 10000))},
+        {"a scan bomb: a progressive JPEG of 200 × 200 with 10,000 scans", write("bomb.jpg", scanBomb(200, 10000))},
         {"a JPEG cut short with an end marker put back", write("mended.jpg", jpeg.left(jpeg.size() * 2 / 3) + "\xff\xd9")},
         {"an RLE8 BMP without its pixels", write("rle.bmp", asBytes(test::cut(test::Rle8{}.build(), 14 + 40 + 1024)))},
         {"an OS/2 BMP cut short", write("os2.bmp", asBytes(test::cut(test::bmpOs2(200, 200), 20000)))},
@@ -166,6 +166,7 @@ TEST_F(PictureFiles, PicturesTooLargeToPlayAreKnownByTheirSizeAlone) {
         {"a camera's JPEG", asBytes(test::jpegSkeleton(6000, 4000, 1)), 6000, 4000},
         {"a banner GIF", asBytes(test::gif(9000, 120, 9000L * 120)), 9000, 120},
         {"a phone's photo, decodable but too large", encoded(QImage(2016, 1512, QImage::Format_RGB32), "JPEG"), 2016, 1512},
+        {"a scan bomb of 1024 × 1024: only its header is read", scanBomb(1024, 10000), 1024, 1024},
     };
     for (const auto& c : cases) {
         QElapsedTimer clock;
@@ -176,29 +177,6 @@ TEST_F(PictureFiles, PicturesTooLargeToPlayAreKnownByTheirSizeAlone) {
         EXPECT_EQ(p.height(), c.height) << c.what;
         EXPECT_TRUE(p.image().isNull()) << c.what;
     }
-}
-
-// A device that never ends, like some files whose size reads as 0.
-class Endless : public QIODevice {
-public:
-    Endless() { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 max) override {
-        std::memset(data, 'x', std::size_t(max));
-        return max;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-};
-
-TEST(ReadAtMost, StopsOneByteAfterTheCapWhateverTheSizeClaims) {
-    Endless endless;
-    EXPECT_EQ(readAtMost(endless, 100000).size(), 100001);
-    QBuffer small;
-    small.setData(QByteArray(10, 'y'));
-    small.open(QIODevice::ReadOnly);
-    EXPECT_EQ(readAtMost(small, 100000), QByteArray(10, 'y'));
 }
 
 using test::whenModal;

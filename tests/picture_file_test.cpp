@@ -2,6 +2,8 @@
 // size, and whether every pixel the file declares is there.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pictures/picture_file.h"
 #include "support/picture_fixtures.h"
 
@@ -12,7 +14,7 @@ using test::Bytes;
 using test::cut;
 
 struct Case {
-    const char* what;
+    std::string what;
     Bytes bytes;
     PictureFormat format;  // None: refused
     int width = 0, height = 0;
@@ -124,6 +126,104 @@ TEST(PictureFile, GifsMustCodeEveryPixelOfTheirPicture) {
         {"cut and padded with zeros", padded, PictureFormat::None},
         {"no trailer", cut(whole, whole.size() - 1), PictureFormat::None},
     };
+    expectAll(cases);
+}
+
+// Pixels whose colour the file does not define: an index past the palette
+// or the colour table, no table at all, a colour mask that picks no bits
+// or bits apart, colour components that no scan codes.
+TEST(PictureFile, EveryColourShownIsDefinedByTheFile) {
+    auto bmp = [](unsigned bits, std::uint32_t colours, std::uint32_t (*value)(int, int)) {
+        test::Bmp b;
+        b.bits = bits;
+        b.colours = colours;
+        b.value = value;
+        return b.build();
+    };
+    auto rowIndex = [](int, int y) { return std::uint32_t(y); };       // 0 to 199
+    auto nibble = [](int x, int) { return std::uint32_t(x % 16); };   // 0 to 15
+    auto rle = [](unsigned bits, std::uint32_t colours, bool absolute) {
+        test::Rle8 r;
+        r.bits = bits;
+        r.colours = colours;
+        r.absolute = absolute;
+        return r.build();
+    };
+    auto masks = [](std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+        test::Bmp b;
+        b.bits = 16;
+        b.compression = 3;
+        b.masks[0] = red, b.masks[1] = green, b.masks[2] = blue;
+        b.value = [](int x, int y) { return std::uint32_t(x * 200 + y) & 0xffff; };
+        return b.build();
+    };
+    auto gif = [](bool global, bool local, unsigned other) {
+        test::Gif g;
+        g.globalTable = global;
+        g.localTable = local;
+        g.other = other;
+        return g.build();
+    };
+    std::vector<Case> cases{
+        {"8 bits, a palette of the 200 colours used", bmp(8, 200, rowIndex), PictureFormat::Bmp, 200, 200},
+        {"8 bits, a palette of 100 colours, 200 used", bmp(8, 100, rowIndex), PictureFormat::None},
+        {"4 bits, all 16 colours", bmp(4, 0, nibble), PictureFormat::Bmp, 200, 200},
+        {"4 bits, a palette of 10 colours, 16 used", bmp(4, 10, nibble), PictureFormat::None},
+        {"1 bit, a palette of 1 colour, 2 used", bmp(1, 1, [](int x, int) { return std::uint32_t(x % 2); }), PictureFormat::None},
+        {"RLE8, a palette of the 200 colours used", rle(8, 200, false), PictureFormat::Bmp, 200, 200},
+        {"RLE8, a palette of 100 colours, 200 used", rle(8, 100, false), PictureFormat::None},
+        {"RLE8 as it stands, a palette of 100 colours", rle(8, 100, true), PictureFormat::None},
+        {"RLE4, all 16 colours", rle(4, 0, false), PictureFormat::Bmp, 200, 200},
+        {"RLE4 as it stands, all 16 colours", rle(4, 0, true), PictureFormat::Bmp, 200, 200},
+        {"RLE4, a palette of 12 colours, 16 used", rle(4, 12, false), PictureFormat::None},
+        {"RLE4 as it stands, a palette of 12 colours", rle(4, 12, true), PictureFormat::None},
+        {"bit fields of 5, 6 and 5 bits", masks(0xf800, 0x07e0, 0x001f), PictureFormat::Bmp, 200, 200},
+        {"bit fields, no bits for blue", masks(0xf800, 0x07e0, 0), PictureFormat::None},
+        {"bit fields, green's bits apart", masks(0xf800, 0x0660, 0x001f), PictureFormat::None},
+        {"bit fields, red past the pixel's 16 bits", masks(0x1f0000, 0x07e0, 0x001f), PictureFormat::None},
+        {"GIF, a colour table of its frame's own", gif(false, true, 1), PictureFormat::Gif, 200, 200},
+        {"GIF, no colour table at all", gif(false, false, 1), PictureFormat::None},
+        {"GIF, an index past its two colours", gif(true, false, 2), PictureFormat::None},
+        {"GIF, an index past its frame's two colours", gif(false, true, 3), PictureFormat::None},
+        {"JPEG, three components, one interleaved scan", test::jpegSkeleton(200, 200, 1, 3, 3, true), PictureFormat::Jpeg, 200, 200},
+        {"JPEG, three components, only Y scanned", test::jpegSkeleton(200, 200, 1, 3, 1, true), PictureFormat::None},
+        {"progressive JPEG, three components, all scanned", test::jpegSkeleton(200, 200, 4, 3, 3), PictureFormat::Jpeg, 200, 200},
+        {"progressive JPEG, three components, only Y scanned", test::jpegSkeleton(200, 200, 4, 3, 1), PictureFormat::None},
+    };
+    expectAll(cases);
+}
+
+// Only what a picture of its screen's size can need is decoded: a frame
+// must lie within the screen.
+TEST(PictureFile, GifFramesLieWithinTheirScreen) {
+    auto frame = [](int left, int top, int width, int height) {
+        test::Gif g;
+        g.left = left, g.top = top, g.width = width, g.height = height;
+        return g.build();
+    };
+    std::vector<Case> cases{
+        {"the whole screen", frame(0, 0, 200, 200), PictureFormat::Gif, 200, 200},
+        {"the lower right corner", frame(150, 150, 50, 50), PictureFormat::Gif, 200, 200},
+        {"one pixel past the right edge", frame(1, 0, 200, 200), PictureFormat::None},
+        {"one pixel past the bottom", frame(150, 151, 50, 50), PictureFormat::None},
+        {"far outside", frame(60000, 60000, 100, 100), PictureFormat::None},
+        {"65535 × 65535 with every pixel coded", test::gifFrameBomb(), PictureFormat::None},
+    };
+    expectAll(cases);
+}
+
+// BMP info headers of every size Windows writes.
+TEST(PictureFile, BmpInfoHeadersOfEverySize) {
+    std::vector<Case> cases;
+    for (std::uint32_t header : {40u, 52u, 56u, 108u, 124u})
+        for (unsigned compression : {0u, 3u}) {
+            test::Bmp b;
+            b.header = header;
+            b.bits = compression == 3 ? 32 : 24;
+            b.compression = compression;
+            cases.push_back({std::to_string(header) + "-byte header" + (compression ? ", bit fields" : ""), b.build(),
+                             PictureFormat::Bmp, 200, 200});
+        }
     expectAll(cases);
 }
 

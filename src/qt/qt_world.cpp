@@ -2,11 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -15,16 +13,12 @@
 #include <QScreen>
 #include <QSettings>
 #include <chrono>
-#include <csetjmp>
-#include <cstdio>
 #include <vector>
-
-#include <jpeglib.h>
 #include <cmath>
 
 #include "platform/controls.h"
 #include "platform/paths.h"
-#include "pictures/picture_file.h"
+#include "pictures/picture_read.h"
 
 namespace plindor {
 
@@ -159,106 +153,13 @@ void QtWorld::showOpen(CommonDialog& dialog) {
 }
 
 Picture QtWorld::loadPicture(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) throw WorldError("unreadable");
-    const QByteArray bytes = readAtMost(file, qint64(maxPictureFileBytes));
-    if (bytes.size() > qint64(maxPictureFileBytes)) throw WorldError("too large");
-    return decodePicture(bytes);
-}
-
-QByteArray readAtMost(QIODevice& device, qint64 cap) {
-    QByteArray bytes;
-    std::vector<char> chunk(std::size_t(1) << 16);
-    while (bytes.size() <= cap) {
-        const qint64 n = device.read(chunk.data(), std::min(qint64(chunk.size()), cap + 1 - bytes.size()));
-        if (n <= 0) break;
-        bytes.append(chunk.data(), n);
+    PictureRead read = readPicture(path);
+    switch (read.outcome) {
+    case PictureRead::Outcome::Refused: throw WorldError("no picture");
+    case PictureRead::Outcome::SizeOnly: return Picture::unread(read.width, read.height);
+    case PictureRead::Outcome::Decoded: break;
     }
-    return bytes;
-}
-
-namespace {
-
-// libjpeg reports errors by calling back; the decoder jumps out of it.
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void jpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
-
-// Warnings (data missing or corrupt, filled in by the decoder) are counted;
-// nothing is printed.
-void jpegMessage(j_common_ptr info, int level) {
-    if (level < 0) ++info->err->num_warnings;
-}
-
-// Decodes a JPEG into `image`, which has the size its frame header gives.
-// False when the decoder fails or warns that it made up any of the pixels.
-// (Only plain data lives here: the decoder's errors jump back into it.)
-bool decodeJpegInto(const QByteArray& bytes, QImage& image) {
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jpegFailed;
-    errors.manager.emit_message = jpegMessage;
-    jpeg_create_decompress(&info);
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    // Straight into the picture's rows, four bytes a pixel as Qt keeps them.
-    info.out_color_space = cmyk ? JCS_CMYK : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    jpeg_start_decompress(&info);
-    if (int(info.output_width) != image.width() || int(info.output_height) != image.height() ||
-        info.output_components != 4) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    while (info.output_scanline < info.output_height) {
-        auto* row = image.scanLine(int(info.output_scanline));
-        JSAMPROW rows[] = {row};
-        jpeg_read_scanlines(&info, rows, 1);
-        if (cmyk) {  // inverted CMYK, as Adobe's programs write it
-            auto* out = reinterpret_cast<QRgb*>(row);
-            for (int x = 0; x < image.width(); ++x) {
-                const unsigned char* p = row + 4 * x;
-                const unsigned k = p[3];
-                out[x] = qRgb(int(p[0] * k / 255), int(p[1] * k / 255), int(p[2] * k / 255));
-            }
-        }
-    }
-    jpeg_finish_decompress(&info);
-    const bool whole = errors.manager.num_warnings == 0;
-    jpeg_destroy_decompress(&info);
-    return whole;
-}
-
-}  // namespace
-
-Picture decodePicture(const QByteArray& bytes) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    const PictureFile file = inspectPicture({data, std::size_t(bytes.size())});
-    if (file.format == PictureFormat::None) throw WorldError("no picture");
-    if (long(file.width) * long(file.height) > maxDecodedPixels) return Picture::unread(file.width, file.height);
-
-    QImage image;
-    if (file.format == PictureFormat::Jpeg) {
-        image = QImage(file.width, file.height, QImage::Format_RGB32);
-        if (image.isNull() || !decodeJpegInto(bytes, image)) throw WorldError("damaged");
-    } else {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, file.format == PictureFormat::Bmp ? "bmp" : "gif");
-        reader.setAllocationLimit(64);  // megabytes: far more than any picture decoded here needs
-        image = reader.read();
-    }
-    if (image.isNull() || image.size() != QSize(file.width, file.height)) throw WorldError("damaged");
-    return Picture::fromImage(toImage(image));
+    return Picture::fromImage(std::move(read.image));
 }
 
 void QtWorld::msgBox(const std::string& text, int style, const std::string& title) {

@@ -19,13 +19,6 @@ namespace plindor {
 Image toImage(const QImage& image);
 // Wraps the game's image without copying; valid while `image` lives.
 QImage asQImage(const Image& image);
-// A BMP, JPEG or GIF file's picture, decoded once the file has been
-// checked to be whole (and known by its size alone when it is too large to
-// be decoded); raises a WorldError when it is no such picture or damaged.
-Picture decodePicture(const QByteArray& bytes);
-// Reads at most `cap` + 1 bytes, whatever size the device claims: a file
-// whose size reads as 0 may never end.
-QByteArray readAtMost(QIODevice& device, qint64 cap);
 
 class QtWorld : public World, public AboutHost {
 public:

@@ -1,8 +1,9 @@
-// Fuzzes opening a picture puzzle: the checks, Qt's readers, the size test
+// Fuzzes opening a picture puzzle: the checks, the decoders, the size test
 // and the cut into pieces, with whatever bytes the file holds.
 #include <QGuiApplication>
 #include <cstdlib>
 
+#include "pictures/picture_read.h"
 #include "qt/qt_world.h"
 #include "support/headless.h"
 
@@ -13,12 +14,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    plindor::Picture picture;
-    try {
-        picture = plindor::decodePicture(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    } catch (const plindor::WorldError&) {
-        return 0;
-    }
+    using Outcome = plindor::PictureRead::Outcome;
+    plindor::PictureRead read = plindor::decodePicture({data, size});
+    if (read.outcome == Outcome::Refused) return 0;
+    // Only a picture of the puzzle's size is decoded, and then whole.
+    if ((read.outcome == Outcome::Decoded) != (read.width == 200 && read.height == 200)) __builtin_trap();
+    if (read.outcome == Outcome::Decoded && (read.image.width() != 200 || read.image.height() != 200)) __builtin_trap();
+    const plindor::Picture picture = read.outcome == Outcome::Decoded ? plindor::Picture::fromImage(std::move(read.image))
+                                                                       : plindor::Picture::unread(read.width, read.height);
     static plindor::test::Game* game = [] {
         auto* g = new plindor::test::Game;
         g->load();
