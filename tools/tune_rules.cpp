@@ -82,11 +82,26 @@ std::vector<std::uint32_t> strongBeats(const Score& s) {
     return out;
 }
 
-const char* clashName(int interval) {
-    switch (interval % 12) {
+std::set<int> pitchClasses(const std::vector<const ScoreNote*>& notes) {
+    std::set<int> out;
+    for (const ScoreNote* n : notes) out.insert(n->pitch % 12);
+    return out;
+}
+
+// What clashes between the melody note `a` and another note `b`, with
+// `heard` the pitch classes sounding then: a minor second, a major seventh,
+// or a tritone that is not the third and seventh of a dominant seventh nor
+// the frame of a diminished chord, whose roots or thirds sound with it.
+const char* clashName(int a, int b, const std::set<int>& heard) {
+    switch (std::abs(a - b) % 12) {
     case 1: return "minor second";
-    case 6: return "tritone";
     case 11: return "major seventh";
+    case 6: {
+        const int x = std::min(a, b) % 12;
+        for (int with : {x + 8, x + 2, x + 3, x + 9})  // dominant roots; diminished thirds
+            if (heard.count(with % 12)) return nullptr;
+        return "tritone";
+    }
     default: return nullptr;
     }
 }
@@ -98,8 +113,10 @@ std::vector<Finding> clashes(const Score& s) {
         const ScoreNote* m = melodyAt(s, t);
         if (!m) continue;
         std::set<std::string> seen;
-        for (const ScoreNote* o : sounding(s, t, [&](const ScoreNote& n) { return &n != m; })) {
-            const char* what = clashName(std::abs(m->pitch - o->pitch));
+        const auto others = sounding(s, t, [&](const ScoreNote& n) { return &n != m; });
+        const std::set<int> heard = pitchClasses(others);
+        for (const ScoreNote* o : others) {
+            const char* what = clashName(m->pitch, o->pitch, heard);
             if (!what) continue;
             const std::string text = format("%s against %s (%s): %s", noteName(m->pitch).c_str(),
                                             noteName(o->pitch).c_str(), programName(o->program), what);
@@ -114,13 +131,19 @@ std::vector<Finding> clashes(const Score& s) {
 }
 
 // Parallel fifths and octaves: melody and bass, each sampled as a new note of
-// the melody starts, both moving the same way into the same perfect interval.
+// the melody starts, both moving the same way into the same perfect interval
+// while the harmony changes (two voices walking about one chord make none).
 std::vector<Finding> parallels(const Score& s) {
+    auto harmony = [&](std::uint32_t t) { return pitchClasses(sounding(s, t, [](const ScoreNote&) { return true; })); };
+    auto within = [](const std::set<int>& a, const std::set<int>& b) {
+        return std::includes(b.begin(), b.end(), a.begin(), a.end());
+    };
     std::vector<Finding> out;
     std::set<std::uint32_t> onsets;
     for (const ScoreNote& n : s.notes)
         if (!isDrum(n) && n.track == melodyTrack(s, n.on)) onsets.insert(n.on);
     const ScoreNote *m0 = nullptr, *b0 = nullptr;
+    std::uint32_t t0 = 0;
     for (std::uint32_t t : onsets) {
         const ScoreNote* m = melodyAt(s, t);
         const ScoreNote* b = bassAt(s, t);
@@ -131,7 +154,8 @@ std::vector<Finding> parallels(const Score& s) {
         if (m0 && b0 && m->pitch != m0->pitch && b->pitch != b0->pitch &&
             (m->pitch > m0->pitch) == (b->pitch > b0->pitch)) {
             const int before = (m0->pitch - b0->pitch) % 12, now = (m->pitch - b->pitch) % 12;
-            if (before == now && (now == 0 || now == 7))
+            const std::set<int> h0 = harmony(t0), h1 = harmony(t);
+            if (before == now && (now == 0 || now == 7) && !within(h0, h1) && !within(h1, h0))
                 out.push_back({"parallel", s.bar(t),
                                format("%s %s-%s over %s-%s", now ? "fifths" : "octaves", noteName(m0->pitch).c_str(),
                                       noteName(m->pitch).c_str(), noteName(b0->pitch).c_str(),
@@ -140,6 +164,7 @@ std::vector<Finding> parallels(const Score& s) {
         }
         m0 = m;
         b0 = b;
+        t0 = t;
     }
     return out;
 }
@@ -375,8 +400,9 @@ std::optional<Score> readScore(const std::vector<std::uint8_t>& f, std::string& 
 std::string summary(const Score& s) {
     const LastChord c = lastChord(s);
     const Meter& m = s.meterAt(s.end);
-    return format("%s, %d/%d; last chord %s; %.2f s from the last release to the end", keyName(s).c_str(), m.numerator,
-                  m.denominator, chordText(c).c_str(), s.seconds(s.end) - s.seconds(lastRelease(s)));
+    return format("%s, %d/%d, %.1f s; last chord %s; %.2f s from the last release to the end", keyName(s).c_str(),
+                  m.numerator, m.denominator, s.seconds(s.end), chordText(c).c_str(),
+                  s.seconds(s.end) - s.seconds(lastRelease(s)));
 }
 
 std::vector<Finding> check(const Score& s) {
