@@ -1,5 +1,6 @@
 // The tune checker on small scores: a three-bar cadence in C that is clean,
-// and that cadence with one fault put in at a time.
+// and that cadence with one fault put in at a time; and the similarity of
+// tunes read by their melody lines.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -283,6 +284,60 @@ TEST(TuneCheck, HoldsANoteNeverReleasedToTheEnd) {
         }
     }
     EXPECT_EQ(held, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The Ode's first line, in quarters but for its dotted close.
+std::vector<Sounding> odeLine() {
+    const int pitches[] = {76, 76, 77, 79, 79, 77, 76, 74, 72, 72, 74, 76, 76, 74, 74};
+    const std::uint32_t lengths[] = {q, q, q, q, q, q, q, q, q, q, q, q, 3 * q / 2, q / 2, 2 * q};
+    std::vector<Sounding> line;
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < std::size(pitches); ++i) {
+        line.push_back({at, lengths[i], pitches[i]});
+        at += lengths[i];
+    }
+    return line;
+}
+
+tunes::Figures figuresOf(const Cadence& c) { return tunes::figures(read(c)); }
+
+TEST(TuneSimilarity, HearsOneMelodyUnderTwoAccompanimentsAsOneTune) {
+    // The melody over held chords, and over running broken chords whose top
+    // line moves on every eighth.
+    Cadence held, running, other;
+    held.melody = running.melody = odeLine();
+    held.chords.clear();
+    running.chords.clear();
+    for (std::uint32_t bar = 0; bar < 4; ++bar) {
+        for (int p : {48, 52, 55}) held.chords.push_back({bar * 4 * q, 4 * q, p});
+        const int broken[] = {48, 55, 64, 67, 64, 60, 55, 52};
+        for (std::uint32_t e = 0; e < 8; ++e) running.chords.push_back({bar * 4 * q + e * q / 2, q / 2, broken[e]});
+    }
+    // Another melody over the same held chords: a line of its own.
+    other.chords = held.chords;
+    other.melody.clear();
+    const int tune[] = {72, 79, 77, 81, 76, 74, 83, 72, 69, 71, 67, 72, 76, 79, 84};
+    for (std::uint32_t i = 0; i < std::size(tune); ++i) other.melody.push_back({i * q, q, tune[i]});
+
+    const auto a = figuresOf(held), b = figuresOf(running), c = figuresOf(other);
+    ASSERT_TRUE(a.fromMelody);
+    ASSERT_FALSE(a.melody.empty());
+    EXPECT_EQ(tunes::share(a.melody, b.melody), 100);
+    EXPECT_EQ(tunes::share(b.melody, a.melody), 100);
+    EXPECT_EQ(tunes::share(a.both, b.both), 100);
+    EXPECT_EQ(tunes::share(a.rhythm, b.rhythm), 100);
+    EXPECT_EQ(tunes::share(a.melody, c.melody), 0);
+
+    // Read by every track's top line instead, the running accompaniment's
+    // figures count too, and the same melody no longer looks the same.
+    held.markMelody = running.markMelody = false;
+    const auto topA = figuresOf(held), topB = figuresOf(running);
+    EXPECT_FALSE(topB.fromMelody);
+    EXPECT_LT(tunes::share(topB.melody, topA.melody), 100);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tune_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -430,6 +431,48 @@ std::vector<Finding> check(const Score& s) {
     }
     std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) { return a.bar < b.bar; });
     return out;
+}
+
+Figures figures(const Score& s) {
+    Figures out;
+    out.fromMelody = !s.melody.empty();
+    std::map<int, std::map<std::uint32_t, int>> lines;  // line -> tick -> highest pitch
+    for (const ScoreNote& n : s.notes) {
+        if (isDrum(n)) continue;
+        const int line = out.fromMelody ? melodyTrack(s, n.on) : n.track;
+        if (out.fromMelody && line != n.track) continue;
+        auto [it, fresh] = lines[out.fromMelody ? 0 : line].emplace(n.on, n.pitch);
+        if (!fresh) it->second = std::max(it->second, n.pitch);
+    }
+    auto gap = [&](std::uint32_t a, std::uint32_t b) { return int(std::lround(12.0 * double(b - a) / s.ticksPerQuarter)); };
+    auto uniform = [](const Figure& f) { return std::all_of(f.begin(), f.end(), [&](int v) { return v == f[0]; }); };
+    for (const auto& [index, byTick] : lines) {
+        const std::vector<std::pair<std::uint32_t, int>> line(byTick.begin(), byTick.end());
+        for (std::size_t i = 0; i + 6 <= line.size(); ++i) {
+            Figure intervals, gaps;
+            for (std::size_t j = i; j + 1 < i + 6; ++j) {
+                intervals.push_back(line[j + 1].second - line[j].second);
+                gaps.push_back(gap(line[j].first, line[j + 1].first));
+            }
+            if (intervals == Figure(5, 0)) continue;
+            out.melody.insert(intervals);
+            intervals.insert(intervals.end(), gaps.begin(), gaps.end());
+            out.both.insert(intervals);
+        }
+        for (std::size_t i = 0; i + 9 <= line.size(); ++i) {
+            Figure gaps;
+            for (std::size_t j = i; j + 1 < i + 9; ++j) gaps.push_back(gap(line[j].first, line[j + 1].first));
+            if (!uniform(gaps)) out.rhythm.insert(gaps);
+        }
+    }
+    return out;
+}
+
+int share(const std::set<Figure>& a, const std::set<Figure>& b) {
+    if (a.empty()) return 0;
+    std::size_t common = 0;
+    for (const Figure& f : a) common += b.count(f);
+    return int(std::lround(100.0 * double(common) / double(a.size())));
 }
 
 // General MIDI's instruments, what each is called and what it plays well:

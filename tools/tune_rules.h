@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,5 +83,23 @@ std::string summary(const Score& score);
 std::vector<Finding> check(const Score& score);
 
 std::string noteName(int pitch);
+
+// What a listener recognises of a tune, whatever its key and tempo, taken
+// from its melody line (the highest note starting at each tick in the track
+// that has the melody; when no track is marked, every track's top line):
+//   melody  six notes in a row, as the five intervals between them;
+//   both    those intervals and the five gaps between the six onsets, in
+//           twelfths of a quarter;
+//   rhythm  nine onsets in a row, as their eight gaps.
+// Figures that only repeat one note or one gap say nothing of a tune and are
+// left out; a tune's own repeats count once.
+using Figure = std::vector<int>;
+struct Figures {
+    std::set<Figure> melody, both, rhythm;
+    bool fromMelody = false;  // false when no track was marked as the melody
+};
+Figures figures(const Score& score);
+// The share of `a` that `b` has too, in per cent.
+int share(const std::set<Figure>& a, const std::set<Figure>& b);
 
 }  // namespace tunes
