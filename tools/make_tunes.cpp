@@ -341,7 +341,7 @@ Song scarborough() {
             const int r = chords[bar];
             for (int e = 0; e < 6; ++e) {
                 const int d = r + (e % 3) * 2 + (e >= 3 ? 7 : 0);
-                if (pass != 0) harp.add(b + e * 0.5, 0.9, dorian(d) - 12, 56);
+                if (pass != 0) harp.add(b + e * 0.5, 0.9, dorian(d) - 12, 50);
             }
             if (pass >= 1)
                 for (int d : triad(r)) choir.add(b, 2.95, dorian(d) - 12, 42);
@@ -380,10 +380,11 @@ Song odeToJoy() {
 }
 
 // Decibels each tune is raised or lowered by, so that every background tune
-// is as loud as the others and the victory tunes a little louder; measured
-// by bench/music.sh with both General MIDI soundfonts.
-const double backgroundLevels[] = {0.2, 1.6, -0.4, -2.0, 8.6, 7.4, -0.9, -0.8, -0.3};
-const double victoryLevels[] = {-0.6, -4.3, -0.0, -3.3, -2.2, 2.1, -1.5};
+// is as loud as the others (-20 dBFS) and the victory tunes a little louder
+// (-17 dBFS): each tune's median one-second level with FluidSynth at the
+// game's gain, averaged over Debian's two General MIDI soundfonts.
+const double backgroundLevels[] = {0.0, 1.4, -0.2, -1.2, 8.9, 7.2, -0.1, -1.1, -0.3};
+const double victoryLevels[] = {-0.7, -3.8, 0.0, -3.7, -2.5, 2.2, -1.6};
 
 // ---- Chords ----------------------------------------------------------------------
 
@@ -461,8 +462,8 @@ Song minuet() {
     const auto bBass = tune(
         "G3:3 F#3:3 E3:3 A3:2 A2:1 A3:3 G3:3 A3:2 A2:1 D3:1 D4:1 C4:1 "
         "B3:3 C4:3 B3:1 A3:1 G3:1 D4:2 D3:1 D3:3 E3:2 F#3:1 G3:1 E3:1 D3:1 G2:3");
-    Part& harpsichord = s.part(0, 6, 100, 58, 50);
-    Part& cello = s.part(1, 42, 90, 70, 50);  // the bass line, as a continuo plays it
+    Part& harpsichord = s.part(0, 6, 115, 58, 50);
+    Part& cello = s.part(1, 42, 70, 70, 50);  // the bass line, as a continuo plays it
     Part& flute = s.part(2, 73, 88, 44, 60);
     Part& violin = s.part(3, 40, 86, 80, 70);
     Part& bass = s.part(4, 32, 70, 64, 40);
@@ -474,7 +475,7 @@ Song minuet() {
     at += 48;
     s.lead(flute, at);
     play(flute, a, at, 84, 12);
-    play(harpsichord, a, at, 72);
+    play(harpsichord, a, at, 60);
     play(cello, aBass, at, 80);
     play(bass, aBass, at, 70, -12);
     at += 48;
@@ -490,7 +491,7 @@ Song minuet() {
     at += 48;
     // A once more, everyone.
     s.lead(flute, at);
-    play(harpsichord, a, at, 90);
+    play(harpsichord, a, at, 72);
     play(flute, a, at, 76, 12);
     play(cello, aBass, at, 82);
     play(bass, aBass, at, 70, -12);
@@ -514,9 +515,9 @@ Song canon() {
              "C#5:0.5 F#5:0.5 A5:0.5 B5:0.5 G5:0.5 F#5:0.5 E5:0.5 G5:0.5 F#5:0.5 E5:0.5 D5:0.5 C#5:0.5 "
              "B4:0.5 A4:0.5 G4:0.5 F#4:0.5 E4:0.5 G4:0.5 F#4:0.5 E4:0.5"),
     };
-    Part& cello = s.part(0, 42, 96, 64, 70);
+    Part& cello = s.part(0, 42, 76, 64, 70);
     Part& harp = s.part(1, 46, 70, 50, 70);
-    std::vector<Part*> violins{&s.part(2, 40, 92, 36, 80), &s.part(3, 40, 88, 92, 80), &s.part(4, 41, 86, 64, 80)};
+    std::vector<Part*> violins{&s.part(2, 40, 100, 36, 80), &s.part(3, 40, 84, 92, 80), &s.part(4, 41, 86, 64, 80)};
     const int turns = 8;
     s.lead(*violins[0], 16);  // the first violin plays each variation first
     for (int turn = 0; turn < turns; ++turn) {
@@ -578,7 +579,7 @@ Song sakura() {
         strings.add(at + bar * 4, 3.9, bar == 3 || bar == 7 ? 50 : bar % 4 >= 2 ? 52 : 57, 50);
     at += length;
     s.lead(koto, at);
-    play(koto, opening, at, 80, 12);
+    play(koto, opening, at, 74, 12);
     // The strings' A under the closing figure to the last note: no false ending.
     strings.add(at, 12, 45, 40);
     strings.add(at, 12, 57, 34);
@@ -610,7 +611,7 @@ Song countryDance() {
     const auto cChords = chords("Bb Bb Eb F Bb F Eb C");
     Part& fiddle = s.part(0, 110, 100, 70, 50);
     Part& accordion = s.part(1, 21, 80, 50, 50);
-    Part& bass = s.part(2, 32, 96, 64, 30);
+    Part& bass = s.part(2, 32, 76, 64, 30);
     Part& flute = s.part(3, 72, 84, 84, 60);  // a piccolo for the last A
     double at = 0;
     auto accompany = [&](const std::vector<std::vector<int>>& harmony, double from) {
@@ -672,7 +673,7 @@ Song ballad() {
     const auto bChords = chords("Abmaj7 Ab6 Abm6 Abm6 Ebmaj7 Ebmaj7 C7 C7 Fm7 Fm7 Bb7 Bb7 Gm7 C7 Fm7 Bb7");
     Part& sax = s.part(0, 65, 96, 70, 70);
     Part& piano = s.part(1, 4, 84, 50, 60);
-    Part& bass = s.part(2, 32, 100, 64, 30);
+    Part& bass = s.part(2, 32, 86, 64, 30);
     Part& vibes = s.part(3, 11, 90, 80, 70);
     Part& brushes = s.part(9, 40, 70, 64, 40);  // the brush kit
     double at = 0;
@@ -813,7 +814,7 @@ Song themeAndVariations() {
     Part& flute = s.part(2, 73, 90, 76, 70);
     Part& strings = s.part(3, 48, 80, 64, 85);
     Part& oboe = s.part(4, 68, 92, 72, 70);
-    Part& bassoon = s.part(5, 70, 92, 56, 60);
+    Part& bassoon = s.part(5, 70, 82, 56, 60);
     Part& low = s.part(6, 32, 80, 64, 50);
     auto roll = [&](const std::vector<std::vector<int>>& h, double from, int velocity) {
         for (std::size_t bar = 0; bar < h.size(); ++bar) {
@@ -921,8 +922,8 @@ Song victory(const Victory& v) {
             low.add(at, held * (last ? 1 : 0.9), above(chord[0], v.bassLow), 90);
         }
     const double into = double(bars.size() - 1) * bar;  // a cymbal into the last bar
-    drums.add(into, 0.1, 57, 70);
-    drums.add(into, 0.1, 36, 90);
+    drums.add(into, 0.1, 57, 40);
+    drums.add(into, 0.1, 36, 60);
     return s;
 }
 
