@@ -383,7 +383,7 @@ Song odeToJoy() {
 // is as loud as the others (-20 dBFS) and the victory tunes a little louder
 // (-17 dBFS): each tune's median one-second level with FluidSynth at the
 // game's gain, averaged over Debian's two General MIDI soundfonts.
-const double backgroundLevels[] = {0.0, 1.4, -0.2, -1.2, 8.9, 7.2, -0.1, -1.1, -0.3};
+const double backgroundLevels[] = {0.0, 1.4, -0.2, -1.2, 9.4, 7.2, -0.1, -1.1, -0.3};
 const double victoryLevels[] = {-0.7, -3.8, 0.0, -3.7, -2.5, 2.2, -1.6};
 
 // ---- Chords ----------------------------------------------------------------------
@@ -564,11 +564,11 @@ Song sakura() {
     // into the song, so that the figure does not fall away into silence.
     low.add(at - 4, 3.9, 45, 56);
     strings.add(at - 4, 3.9, 45, 34);
-    play(koto, melody, at, 80);
+    play(koto, melody, at, 76);
     // The low koto's A, D under the bars that fall to F, E under the others
     // that end a line.
     auto lowNote = [](int bar) { return bar == 3 || bar == 7 ? 50 : bar % 4 == 3 ? 52 : 45; };
-    for (int bar = 0; bar < 14; ++bar) low.add(at + bar * 4, 3.9, lowNote(bar), 60);
+    for (int bar = 0; bar < 14; ++bar) low.add(at + bar * 4, 3.9, lowNote(bar), 54);
     for (int bar = 0; bar < 14; bar += 2) strings.add(at + bar * 4, 7.9, 45, 40);
     at += length;
     s.lead(flute, at);
