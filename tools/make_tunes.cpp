@@ -57,7 +57,7 @@ struct Song {
         int bar;
         std::string kind, reason;
     };
-    std::vector<Meant> meant;
+    std::vector<Meant> meant{};
     void mean(int bar, const std::string& kind, const std::string& reason) { meant.push_back({bar, kind, reason}); }
     void key(int signature, bool isMinor) {
         sharps = signature;
