@@ -6,6 +6,8 @@
 // Scarborough Fair, Petzold's Minuet in G, Pachelbel's Canon, Sakura, the
 // theme of Beethoven's Ode to Joy); the others and the victory tunes are
 // our own, each with its own melody, form, metre and accompaniment.
+// Every file names its key and marks which track has the melody, and where
+// a finding of tools/tune_check is meant, why (tune_rules.h tells how).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
