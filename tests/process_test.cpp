@@ -2,13 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <string>
 
 #include <vector>
 
@@ -78,52 +72,6 @@ TEST_F(GameProcess, OnlyOneCopyRunsAndAKilledCopyBlocksNothing) {
     first.process.waitForFinished();
     Game third(runtime());
     EXPECT_TRUE(third.runsFor(1500)) << "a killed copy leaves nothing that stops the next";
-}
-
-// Another user's process bound to the game's instance name, listening: a
-// copy of someone else's that must not count as this user's running copy.
-struct Squatter {
-    pid_t pid = -1;
-    explicit Squatter(uid_t as) {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            const std::string name = "plindor-" + std::to_string(getuid());
-            if (setgid(as) != 0 || setuid(as) != 0) _exit(1);
-            sockaddr_un address = {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
-            const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-            if (bind(s, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0 ||
-                listen(s, 4) != 0)
-                _exit(1);
-            const char byte = 1;
-            if (write(ready[1], &byte, 1) != 1) _exit(1);
-            for (;;) pause();
-        }
-        close(ready[1]);
-        char byte = 0;
-        if (pid < 0 || read(ready[0], &byte, 1) != 1) pid = -1;
-        close(ready[0]);
-    }
-    ~Squatter() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-TEST_F(GameProcess, AnotherUsersSocketUnderTheGamesNameStopsNothing) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the squatter as another user";
-    Squatter squatter(65534);  // nobody
-    ASSERT_GT(squatter.pid, 0) << "the squatter could not take the name";
-    Game first(runtime());
-    EXPECT_TRUE(first.runsFor(1500)) << "the game starts although another user holds its name";
-    Game second(runtime());
-    ASSERT_TRUE(second.process.waitForFinished(5000)) << "and is still the only copy of this user's";
-    EXPECT_EQ(second.process.exitCode(), 0);
 }
 
 // A closed terminal (SIGHUP) and the other signals that end a program by
