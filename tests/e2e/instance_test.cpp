@@ -129,7 +129,7 @@ TEST_P(AnotherUsersSquatter, NeitherHoldsUpTheWindowNorLetsTwoCopiesRun) {
     // may hold them where others see them; the abstract names alone must be
     // the test's own.
     const bool ownNames = abstractNamesOfOurOwn();
-    if (!c.runtimeFolder && !ownNames) GTEST_SKIP() << "needs a network namespace of its own (root, or run under unshare -n)";
+    if (!c.runtimeFolder && !ownNames) GTEST_SKIP() << "needs root, for a network namespace of its own in which the abstract names are the test's alone";
     const bool anotherUser = canBeAnotherUser();
     if (!c.runtimeFolder && !anotherUser)
         GTEST_SKIP() << "needs root, to run the squatter as another user: with the abstract names alone, a squatter "
@@ -248,7 +248,7 @@ class SilentPeersOfOurs : public ::testing::TestWithParam<bool> {};
 TEST_P(SilentPeersOfOurs, CostTheBoardAndTheCaptionNothing) {
     const bool runtimeFolder = GetParam();
     if (!runtimeFolder && !abstractNamesOfOurOwn())
-        GTEST_SKIP() << "needs a network namespace of its own (root, or run under unshare -n)";
+        GTEST_SKIP() << "needs root, for a network namespace of its own in which the abstract names are the test's alone";
     Desktop desktop;
     ASSERT_TRUE(desktop.ready());
     GameWindow::Options options;
