@@ -16,10 +16,17 @@ Desktop::Desktop(Manager manager) : manager_(manager) {
     if (!runtime_.isValid()) return;
     QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Xvfb picks a free display number itself and prints it once it
-    // accepts clients.
-    xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
-                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    // accepts clients. It listens on the abstract socket alone: the socket
+    // file that servers share in /tmp/.X11-unix is unlinked by any server
+    // that tries the same number from another network namespace, and
+    // clients that fall back to it fail. It never resets: a server that
+    // resets when its last client leaves (the game's own display check, an
+    // xdotool) turns away a client that connects meanwhile.
+    xvfb_.setStandardErrorFile(QProcess::nullDevice());  // a line for each number already taken
+    xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                         QStringLiteral("-screen"), QStringLiteral("0"),
+                                         QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp"), QStringLiteral("-nolisten"), QStringLiteral("unix")});
     if (!xvfb_.waitForStarted()) return;
     QElapsedTimer clock;
     clock.start();
@@ -31,6 +38,7 @@ Desktop::Desktop(Manager manager) : manager_(manager) {
     if (!printed.endsWith('\n')) return;
     display_ = QStringLiteral(":%1").arg(QString::fromLatin1(printed.trimmed()));
     ready_ = true;
+
     if (!ready_ || manager == Manager::None) return;
     // The window manager is ready once it announces itself on the root.
     ready_ = false;

@@ -53,6 +53,7 @@ std::vector<std::pair<sockaddr_un, socklen_t>> abstractNames() {
 
 // Abstract names belong to the network namespace: in one of the test's
 // own, no other test's copies, nor one the developer plays, share them.
+// The test's X server, which listens on an abstract name, lives there too.
 bool abstractNamesOfOurOwn() { return unshare(CLONE_NEWNET) == 0; }
 
 enum class Manners { Silent, Polite };
@@ -125,17 +126,17 @@ class AnotherUsersSquatter : public ::testing::TestWithParam<SquatCase> {};
 // still ends at once.
 TEST_P(AnotherUsersSquatter, NeitherHoldsUpTheWindowNorLetsTwoCopiesRun) {
     const SquatCase& c = GetParam();
-    // With the runtime folder the abstract names play no part, so the test
-    // may hold them where others see them; the abstract names alone must be
-    // the test's own.
-    const bool ownNames = abstractNamesOfOurOwn();
-    if (!c.runtimeFolder && !ownNames) GTEST_SKIP() << "needs root, for a network namespace of its own in which the abstract names are the test's alone";
     const bool anotherUser = canBeAnotherUser();
     if (!c.runtimeFolder && !anotherUser)
         GTEST_SKIP() << "needs root, to run the squatter as another user: with the abstract names alone, a squatter "
                         "of this user's is rightly taken for a copy of the game";
     // Not root: the squatter runs as this user, which in the runtime folder
     // must count for no more than a stranger's.
+    // With the runtime folder the abstract names play no part, so the test
+    // may hold them where others see them; the abstract names alone must be
+    // the test's own.
+    const bool ownNames = abstractNamesOfOurOwn();
+    if (!c.runtimeFolder && !ownNames) GTEST_SKIP() << "needs root, for a network namespace of its own in which the abstract names are the test's alone";
     Desktop desktop;
     ASSERT_TRUE(desktop.ready());
     GameWindow::Options options;
