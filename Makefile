@@ -20,18 +20,21 @@ run: build
 	./$(BUILD)/plindor
 
 # Every test twice, in the game's own build and built with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a minute of fuzzing for each fuzz
-# target: all four side by side. Each test that starts the game gives it a
-# session of its own (X server, runtime folder), so tests run in parallel
-# and a copy of the game being played meanwhile disturbs none of them.
-# Each part's output is printed whole when it ends.
+# and UndefinedBehaviorSanitizer, beside a minute of fuzzing for each fuzz
+# target. The two fuzzers together take longer than both test passes one
+# after the other, which is the gentler load on tests that time a response.
+# Each test that starts the game gives it a session of its own (X server,
+# runtime folder), so tests run in parallel and a copy of the game being
+# played meanwhile disturbs none of them. Each part's output is printed
+# whole when it ends.
 CTEST_JOBS ?= 8
 test: build sanitized fuzz-build
-	@$(MAKE) --no-print-directory --output-sync=target -j4 check-$(BUILD) check-$(BUILD)-sanitized fuzz-picture fuzz-tune
+	@$(MAKE) --no-print-directory --output-sync=target -j3 check fuzz-picture fuzz-tune
 
-.PHONY: check-$(BUILD) check-$(BUILD)-sanitized fuzz-build fuzz-picture fuzz-tune
-check-$(BUILD) check-$(BUILD)-sanitized: check-%:
-	ctest --test-dir $* --output-on-failure --no-tests=error -j$(CTEST_JOBS)
+.PHONY: check fuzz-build fuzz-picture fuzz-tune
+check:
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(CTEST_JOBS)
+	ctest --test-dir $(BUILD)-sanitized --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 
 FUZZ_SECONDS ?= 60
 # The two fuzz targets run side by side, each on its own corpus.
