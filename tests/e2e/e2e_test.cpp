@@ -518,7 +518,8 @@ TEST(PicturesPeopleHave, WarnOrPlayThroughTheRealDialogAndLeaveTheHomeFolderAsIt
         ASSERT_TRUE(game.windowAppears("Warning!!!")) << path.toStdString();
         desktop.run("xdotool", {"key", "Return"});
         EXPECT_TRUE(game.windowGone("Warning!!!"));
-        EXPECT_EQ(numberedBoard(game.clientImage()), board) << "the board stays as it was";
+        // Once the game has drawn again where the warning was.
+        EXPECT_TRUE(boardBecomes(game, board, 2000)) << "the board stays as it was";
     }
 
     // Black above, clear below: the clear half shows the holder's light
