@@ -191,12 +191,17 @@ void InstanceClaim::claimAbstract(const QString& base) {
 
 void InstanceClaim::listenOn(int socket) {
     socket_ = socket;
-    auto* notifier = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &InstanceClaim::accept);
+    listening_ = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
+    connect(listening_, &QSocketNotifier::activated, this, &InstanceClaim::accept);
 }
 
 InstanceClaim::~InstanceClaim() {
-    for (const auto& peer : peers_) ::close(peer->fd);
+    // Each notifier is switched off before its descriptor closes.
+    for (const auto& peer : peers_) {
+        peer->notifier->setEnabled(false);
+        ::close(peer->fd);
+    }
+    if (listening_) listening_->setEnabled(false);
     if (socket_ >= 0) {
         if (folder_ >= 0) unlinkat(folder_, socketName, 0);  // still under the lock
         ::close(socket_);

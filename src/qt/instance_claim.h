@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+class QSocketNotifier;
+
 namespace plindor {
 
 class InstanceClaim : public QObject {
@@ -67,6 +69,7 @@ private:
     int lock_ = -1;
     int folder_ = -1;
     int socket_ = -1;
+    QSocketNotifier* listening_ = nullptr;
     bool otherWasRunning_ = false;
     struct Peer;
     std::vector<std::unique_ptr<Peer>> peers_;
