@@ -19,23 +19,41 @@ run: PACKAGES = $(RUN_PACKAGES)
 run: build
 	./$(BUILD)/plindor
 
-# Every test twice: in the game's own build, then built with AddressSanitizer
-# and UndefinedBehaviorSanitizer; then a minute of fuzzing for each fuzz target.
-test: build sanitized
-	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j2
-	ctest --test-dir $(BUILD)-sanitized --output-on-failure --no-tests=error -j2
-	$(MAKE) fuzz
+# Every test twice, in the game's own build and built with AddressSanitizer
+# and UndefinedBehaviorSanitizer, beside a minute of fuzzing for each fuzz
+# target. The two fuzzers together take longer than both test passes one
+# after the other, which is the gentler load on tests that time a response.
+# Each test that starts the game gives it a session of its own (X server,
+# runtime folder), so tests run in parallel and a copy of the game being
+# played meanwhile disturbs none of them. Each part's output is printed
+# whole when it ends.
+CTEST_JOBS ?= 8
+test: build sanitized fuzz-build
+	@$(MAKE) --no-print-directory --output-sync=target -j3 check fuzz-picture fuzz-tune
+
+.PHONY: check fuzz-build fuzz-picture fuzz-tune
+check:
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(CTEST_JOBS)
+	ctest --test-dir $(BUILD)-sanitized --output-on-failure --no-tests=error -j$(CTEST_JOBS)
 
 FUZZ_SECONDS ?= 60
-fuzz: deps
+# The two fuzz targets run side by side, each on its own corpus.
+fuzz: fuzz-build
+	@$(MAKE) --no-print-directory --output-sync=target -j2 fuzz-picture fuzz-tune
+
+fuzz-build: deps
 	@[ -f $(BUILD)-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DPLINDOR_FUZZ=ON
 	cmake --build $(BUILD)-fuzz --target fuzz_picture fuzz_tune
 	@mkdir -p $(BUILD)-fuzz/found-picture $(BUILD)-fuzz/found-tune
-	@# First the inputs that once crashed, then new ones.
+
+# First the inputs that once crashed, then new ones.
+fuzz-picture:
 	for f in tests/fuzz/crashes/picture-*; do [ ! -e "$$f" ] || $(BUILD)-fuzz/tests/fuzz_picture "$$f" || exit 1; done
-	for f in tests/fuzz/crashes/tune-*; do [ ! -e "$$f" ] || $(BUILD)-fuzz/tests/fuzz_tune "$$f" || exit 1; done
 	$(BUILD)-fuzz/tests/fuzz_picture -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 \
 	    -artifact_prefix=$(BUILD)-fuzz/crash-picture- $(BUILD)-fuzz/found-picture tests/fuzz/corpus/picture
+
+fuzz-tune:
+	for f in tests/fuzz/crashes/tune-*; do [ ! -e "$$f" ] || $(BUILD)-fuzz/tests/fuzz_tune "$$f" || exit 1; done
 	$(BUILD)-fuzz/tests/fuzz_tune -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=$(BUILD)-fuzz/crash-tune- $(BUILD)-fuzz/found-tune tests/fuzz/corpus/tune
 

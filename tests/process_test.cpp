@@ -2,13 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include <QDir>
@@ -23,31 +18,26 @@
 
 namespace {
 
-// Whether a copy of the game already runs for this user: it holds the name
-// these tests' copies would claim, and they would all end at once.
-bool gameAlreadyRunning() {
-    const std::string name = "plindor-" + std::to_string(getuid());
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool taken = bind(s, reinterpret_cast<sockaddr*>(&address),
-                            socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0;
-    close(s);
-    return taken;
-}
-
+// Each test is a session of its own: its copies claim the game in a
+// runtime folder of the test's, and see no other test's, nor a copy the
+// developer plays meanwhile.
 class GameProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (gameAlreadyRunning()) GTEST_SKIP() << "a copy of the game is running for this user; close it first";
+        ASSERT_TRUE(runtime_.isValid());
+        QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    QString runtime() const { return runtime_.path(); }
+
+private:
+    QTemporaryDir runtime_;
 };
 
 struct Game {
     QProcess process;
-    explicit Game(const QString& exe = PLINDOR_EXE) {
+    explicit Game(const QString& runtime, const QString& exe = PLINDOR_EXE) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("SDL_AUDIODRIVER", "dummy");
         process.setProcessEnvironment(env);
@@ -67,12 +57,12 @@ struct Game {
 };
 
 TEST_F(GameProcess, OnlyOneCopyRunsAndAKilledCopyBlocksNothing) {
-    Game first;
+    Game first(runtime());
     ASSERT_TRUE(first.runsFor(1500)) << "the first copy keeps running";
 
     QElapsedTimer clock;
     clock.start();
-    Game second;
+    Game second(runtime());
     ASSERT_TRUE(second.process.waitForFinished(5000));
     EXPECT_LT(clock.elapsed(), 1000) << "the second copy ends within a second";
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
@@ -80,61 +70,15 @@ TEST_F(GameProcess, OnlyOneCopyRunsAndAKilledCopyBlocksNothing) {
 
     first.signal(SIGKILL);
     first.process.waitForFinished();
-    Game third;
+    Game third(runtime());
     EXPECT_TRUE(third.runsFor(1500)) << "a killed copy leaves nothing that stops the next";
-}
-
-// Another user's process bound to the game's instance name, listening: a
-// copy of someone else's that must not count as this user's running copy.
-struct Squatter {
-    pid_t pid = -1;
-    explicit Squatter(uid_t as) {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            const std::string name = "plindor-" + std::to_string(getuid());
-            if (setgid(as) != 0 || setuid(as) != 0) _exit(1);
-            sockaddr_un address = {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
-            const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-            if (bind(s, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0 ||
-                listen(s, 4) != 0)
-                _exit(1);
-            const char byte = 1;
-            if (write(ready[1], &byte, 1) != 1) _exit(1);
-            for (;;) pause();
-        }
-        close(ready[1]);
-        char byte = 0;
-        if (pid < 0 || read(ready[0], &byte, 1) != 1) pid = -1;
-        close(ready[0]);
-    }
-    ~Squatter() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-TEST_F(GameProcess, AnotherUsersSocketUnderTheGamesNameStopsNothing) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the squatter as another user";
-    Squatter squatter(65534);  // nobody
-    ASSERT_GT(squatter.pid, 0) << "the squatter could not take the name";
-    Game first;
-    EXPECT_TRUE(first.runsFor(1500)) << "the game starts although another user holds its name";
-    Game second;
-    ASSERT_TRUE(second.process.waitForFinished(5000)) << "and is still the only copy of this user's";
-    EXPECT_EQ(second.process.exitCode(), 0);
 }
 
 // A closed terminal (SIGHUP) and the other signals that end a program by
 // default end the game as its close button does.
 TEST_F(GameProcess, SignalsThatEndTheGameEndItCleanly) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) {
-        Game g;
+        Game g(runtime());
         ASSERT_TRUE(g.runsFor(1000));
         QElapsedTimer clock;
         clock.start();
@@ -197,7 +141,7 @@ TEST_F(GameProcess, RunsWithoutItsFoldersAndWithDamagedTunes) {
     for (int n = 1; n <= 9; ++n) damaged.put(QStringLiteral("BGSound/bgs0%1.mid").arg(n), "MThd\0\0\0\6\0\1\0\2");
     damaged.put("BGSOUND.txt", "not a folder");
     for (Install* install : {&bare, &damaged}) {
-        Game g(install->exe());
+        Game g(runtime(), install->exe());
         EXPECT_TRUE(g.runsFor(2000)) << "it keeps running";
         g.signal(SIGTERM);
         ASSERT_TRUE(g.process.waitForFinished(3000));
@@ -227,7 +171,7 @@ TEST_F(GameProcess, TunesBuiltToStallTheSynthesiserAreNotPlayed) {
         flooded.put(QStringLiteral("BGSound/bgs0%1.mid").arg(n),
                     QByteArray(reinterpret_cast<const char*>(tune.data()), qsizetype(tune.size())));
     }
-    Game g(flooded.exe());
+    Game g(runtime(), flooded.exe());
     ASSERT_TRUE(g.runsFor(1000));
     const double before = cpuSeconds(g.process.processId());
     ASSERT_TRUE(g.runsFor(3000));

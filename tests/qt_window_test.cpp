@@ -8,6 +8,21 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "qt/form_view.h"
 #include "qt/instance_claim.h"
@@ -164,16 +179,184 @@ TEST(RealWindow, ArrowKeysPlayAndCellsHaveNamesForScreenReaders) {
     }
 }
 
-TEST(InstanceClaim, OnlyTheFirstClaimHoldsAndItsEndFreesTheName) {
-    const QString name = QStringLiteral("plindor-test-%1").arg(QCoreApplication::applicationPid());
-    {
-        InstanceClaim first(name);
-        EXPECT_FALSE(first.otherWasRunning());
-        InstanceClaim second(name);
-        EXPECT_TRUE(second.otherWasRunning());
+// A runtime folder as the login manager makes it: the user's own, 0700.
+struct RuntimeFolder {
+    QTemporaryDir dir;
+    explicit RuntimeFolder(QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) {
+        QFile::setPermissions(dir.path(), permissions);
     }
-    InstanceClaim later(name);
+    QString path() const { return dir.path(); }
+    bool has(const char* name) const { return QFileInfo::exists(dir.filePath(QString::fromLatin1(name))); }
+};
+
+// An abstract name family of the test's own, so that no other copy counts.
+QString testBase() {
+    static int n = 0;
+    return QStringLiteral("plindor-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++n);
+}
+
+// Runs the event loop until `done` holds, for at most `ms`.
+bool eventually(int ms, const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// A client of the claim's socket in `folder`, as any process of this user's
+// can be.
+int connectTo(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/") + QLatin1String(InstanceClaim::socketName));
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// Whether the other end has closed the connection (without waiting).
+bool closedByPeer(int s) {
+    char byte;
+    return ::recv(s, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST(InstanceClaim, InAPrivateFolderOnlyTheFirstHoldsAndALaterOneRaisesIt) {
+    RuntimeFolder folder;
+    const QString base = testBase();
+    {
+        InstanceClaim first(folder.path(), base);
+        EXPECT_FALSE(first.otherWasRunning());
+        int raised = 0;
+        first.raiseRequested = [&] { ++raised; };
+        EXPECT_TRUE(folder.has(InstanceClaim::lockName));
+        EXPECT_TRUE(folder.has(InstanceClaim::socketName));
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder.dir.filePath(InstanceClaim::socketName)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << "for this user alone";
+        InstanceClaim second(folder.path(), base);
+        EXPECT_TRUE(second.otherWasRunning());
+        EXPECT_TRUE(eventually(2000, [&] { return raised == 1; })) << "the first copy is asked to the front";
+        // The abstract names play no part while there is a runtime folder.
+        InstanceClaim withoutFolder(QString(), base);
+        EXPECT_FALSE(withoutFolder.otherWasRunning());
+    }
+    EXPECT_FALSE(folder.has(InstanceClaim::socketName)) << "the socket goes with the copy that made it";
+    InstanceClaim later(folder.path(), base);
     EXPECT_FALSE(later.otherWasRunning());
+}
+
+// What a copy that crashed leaves: the kernel has dropped its lock, its
+// socket file stays with nobody listening.
+TEST(InstanceClaim, ACrashedCopysLockAndSocketStopNothing) {
+    RuntimeFolder folder;
+    const QString base = testBase();
+    const QByteArray lockPath = QFile::encodeName(folder.dir.filePath(InstanceClaim::lockName));
+    const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    {
+        // While the lock is held, a copy runs.
+        InstanceClaim whileHeld(folder.path(), base);
+        EXPECT_TRUE(whileHeld.otherWasRunning());
+    }
+    ::close(held);  // as the kernel does when the holder dies
+    {
+        const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(folder.dir.filePath(InstanceClaim::socketName));
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        ASSERT_EQ(::bind(left, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(left);
+    }
+    InstanceClaim next(folder.path(), base);
+    EXPECT_FALSE(next.otherWasRunning());
+    bool raised = false;
+    next.raiseRequested = [&] { raised = true; };
+    InstanceClaim after(folder.path(), base);
+    EXPECT_TRUE(after.otherWasRunning());
+    EXPECT_TRUE(eventually(2000, [&] { return raised; })) << "the socket left behind was replaced by a live one";
+}
+
+// A folder someone else can write in, or someone else's, is not trusted:
+// the claim falls back to the abstract names and writes nothing there.
+TEST(InstanceClaim, AFolderThatIsNotPrivateIsPassedOver) {
+    struct Case {
+        const char* what;
+        QFile::Permissions permissions;
+        bool someoneElses;
+    };
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const std::vector<Case> cases{
+        {"group-writable", owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup, false},
+        {"writable by all", owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther, false},
+        {"another user's", owner, true},
+    };
+    for (const Case& c : cases) {
+        RuntimeFolder folder(c.permissions);
+        if (c.someoneElses && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder.path()).constData(), 65534, 65534), 0);
+        }
+        // Not root: a folder this user does not own, in which it cannot write
+        // either, shows the owner check alone.
+        const QString path = c.someoneElses && ::geteuid() != 0 ? QStringLiteral("/") : folder.path();
+        const QString base = testBase();
+        InstanceClaim first(path, base);
+        EXPECT_FALSE(first.otherWasRunning()) << c.what;
+        InstanceClaim second(path, base);
+        EXPECT_TRUE(second.otherWasRunning()) << c.what << ": the abstract names still tell";
+        EXPECT_FALSE(folder.has(InstanceClaim::lockName)) << c.what;
+        EXPECT_FALSE(folder.has(InstanceClaim::socketName)) << c.what;
+        InstanceClaim inAPrivateOne(RuntimeFolder().path(), base);
+        EXPECT_FALSE(inAPrivateOne.otherWasRunning()) << c.what;
+    }
+    // No folder at all.
+    const QString base = testBase();
+    InstanceClaim first(QStringLiteral("/nonexistent/plindor-runtime"), base);
+    InstanceClaim second(QStringLiteral("/nonexistent/plindor-runtime"), base);
+    EXPECT_FALSE(first.otherWasRunning());
+    EXPECT_TRUE(second.otherWasRunning());
+}
+
+// Peers of this user's that connect and say nothing, or something else,
+// are dropped after a short time, more of them than are heard at once; a
+// request sent late is still heard, and only that one raises the window.
+TEST(InstanceClaim, PeersThatSayNothingAreDroppedAndALateRequestIsHeard) {
+    RuntimeFolder folder;
+    InstanceClaim first(folder.path(), testBase());
+    int raised = 0;
+    first.raiseRequested = [&] { ++raised; };
+    std::vector<int> silent;
+    for (int i = 0; i < InstanceClaim::peersAtOnce + 8; ++i) {
+        const int s = connectTo(folder.path());
+        ASSERT_GE(s, 0) << i;
+        silent.push_back(s);
+        QCoreApplication::processEvents();
+    }
+    const int junk = connectTo(folder.path());
+    ASSERT_GE(junk, 0);
+    ASSERT_EQ(::send(junk, "x", 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(eventually(InstanceClaim::peerPatienceMs * 4, [&] {
+        return closedByPeer(junk) && std::all_of(silent.begin(), silent.end(), closedByPeer);
+    })) << "all dropped";
+    EXPECT_EQ(raised, 0);
+
+    const int late = connectTo(folder.path());
+    ASSERT_GE(late, 0);
+    eventually(InstanceClaim::peerPatienceMs / 5, [] { return false; });  // connected, not yet written
+    ASSERT_EQ(::send(late, "R", 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(eventually(2000, [&] { return raised == 1; }));
+    EXPECT_TRUE(eventually(2000, [&] { return closedByPeer(late); }));
+    for (int s : silent) ::close(s);
+    ::close(junk);
+    ::close(late);
 }
 
 }  // namespace

@@ -13,38 +13,38 @@
 namespace plindor::e2e {
 
 Desktop::Desktop(Manager manager) : manager_(manager) {
-    // A display number of our own, free of any other test's.
-    for (int n = 40 + int(getpid() % 200);; ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-            QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            continue;
-        display_ = QStringLiteral(":%1").arg(n);
-        break;
-    }
-    xvfb_.start(QStringLiteral("Xvfb"), {display_, QStringLiteral("-screen"), QStringLiteral("0"),
+    if (!runtime_.isValid()) return;
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Xvfb picks a free display number itself and prints it once it
+    // accepts clients. It listens on the abstract socket alone: the socket
+    // file that servers share in /tmp/.X11-unix is unlinked by any server
+    // that tries the same number from another network namespace, and
+    // clients that fall back to it fail. It never resets: a server that
+    // resets when its last client leaves (the game's own display check, an
+    // xdotool) turns away a client that connects meanwhile.
+    xvfb_.setStandardErrorFile(QProcess::nullDevice());  // a line for each number already taken
+    xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                         QStringLiteral("-screen"), QStringLiteral("0"),
                                          QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+                                         QStringLiteral("tcp"), QStringLiteral("-nolisten"), QStringLiteral("unix")});
     if (!xvfb_.waitForStarted()) return;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 10000) {
-        QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display_);
-        probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral("xdpyinfo"), {});
-        probe.waitForFinished();
-        if (probe.exitCode() == 0) {
-            ready_ = true;
-            break;
-        }
-        QThread::msleep(50);
+    QByteArray printed;
+    while (!printed.endsWith('\n') && clock.elapsed() < 10000 && xvfb_.state() == QProcess::Running) {
+        xvfb_.waitForReadyRead(100);
+        printed += xvfb_.readAllStandardOutput();
     }
+    if (!printed.endsWith('\n')) return;
+    display_ = QStringLiteral(":%1").arg(QString::fromLatin1(printed.trimmed()));
+    ready_ = true;
+
     if (!ready_ || manager == Manager::None) return;
     // The window manager is ready once it announces itself on the root.
     ready_ = false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     manager_process_.setProcessEnvironment(env);
     manager_process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     manager_process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -143,12 +143,16 @@ GameWindow::GameWindow(Desktop& desktop, const QString& exe, const Options& opti
     : desktop_(desktop), scale_(options.scale) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), desktop.display());
+    if (options.withoutRuntimeFolder)
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), desktop.runtimeFolder());
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     env.insert(QStringLiteral("SDL_DISKAUDIOFILE"),
                options.audioFile.isEmpty() ? audio_.filePath(QStringLiteral("out.raw")) : options.audioFile);
     if (!options.home.isEmpty()) {
         env.insert(QStringLiteral("HOME"), options.home);
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
             env.remove(QString::fromLatin1(name));
     }
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -295,7 +299,7 @@ bool GameWindow::windowGone(const QString& title, int ms) const {
     return within(ms, [&] { return !windowShown(title); });
 }
 
-bool GameWindow::within(int ms, const std::function<bool()>& done) {
+bool within(int ms, const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) {

@@ -2,7 +2,9 @@
 // A private X server (Xvfb) with the game running in it, driven the way a
 // person would: real X input through xdotool, the screen read back through
 // screenshots, the caption through the window's name property, the sound
-// through SDL's disk driver.
+// through SDL's disk driver. Each desktop is a session of its own, with its
+// own runtime folder, so that the games of tests running side by side, or
+// one the developer plays meanwhile, never see each other.
 
 #include <QImage>
 #include <QProcess>
@@ -26,6 +28,8 @@ public:
     bool ready() const { return ready_; }
     bool managed() const { return manager_ != Manager::None; }
     const QString& display() const { return display_; }
+    // The session's XDG_RUNTIME_DIR: the user's own, 0700.
+    QString runtimeFolder() const { return runtime_.path(); }
     static constexpr int width = 1024, height = 768;
 
     // Runs a command on this display and returns what it printed.
@@ -33,6 +37,7 @@ public:
     QImage screenshot() const;
 
 private:
+    QTemporaryDir runtime_;
     QString display_;
     QProcess xvfb_;
     QProcess manager_process_;
@@ -59,6 +64,9 @@ private:
     bool ready_ = false;
 };
 
+// Whether `done` comes true within `ms`, asked every 50 ms.
+bool within(int ms, const std::function<bool()>& done);
+
 // The game, started from build/plindor on a desktop.
 class GameWindow {
 public:
@@ -66,6 +74,7 @@ public:
         int scale = 1;      // the screen's scale factor the game is started with
         QString audioFile;  // where the sound goes; else a file of the window's own
         QString home;       // the user's home folder; else the tests' own
+        bool withoutRuntimeFolder = false;  // XDG_RUNTIME_DIR unset; else the desktop's
     };
     GameWindow(Desktop& desktop, const QString& exe) : GameWindow(desktop, exe, Options{}) {}
     GameWindow(Desktop& desktop, const QString& exe, const Options& options);
@@ -106,8 +115,6 @@ private:
     static std::vector<short> samples(const QString& file);
     void findWindow();
     bool windowShown(const QString& title) const;
-    // Whether `done` comes true within `ms`.
-    static bool within(int ms, const std::function<bool()>& done);
     Desktop& desktop_;
     int scale_;
     QProcess process_;

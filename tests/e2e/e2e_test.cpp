@@ -109,13 +109,20 @@ bool boardBecomes(GameWindow& game, const std::array<int, 16>& expected, int ms 
     return false;
 }
 
-// How loud the last `seconds` of the game's music are (largest sample).
-int loudnessOfLast(const GameWindow& game, double seconds) {
+// How loud the game's music is from `skip` seconds after sample `from` on
+// (largest sample): what it played after a moment, measured on its own clock.
+int loudnessAfter(const GameWindow& game, std::size_t from, double skip) {
     const std::vector<short> s = game.music();
-    const std::size_t n = std::min(s.size(), std::size_t(seconds * 44100 * 2));
     int peak = 0;
-    for (std::size_t i = s.size() - n; i < s.size(); ++i) peak = std::max(peak, std::abs(int(s[i])));
+    for (std::size_t i = from + std::size_t(skip * 44100 * 2); i < s.size(); ++i) peak = std::max(peak, std::abs(int(s[i])));
     return peak;
+}
+
+// Whether the victory tune sounds after the win, which the board showed
+// when the music held `atTheWin` samples: a tenth of a second on, the
+// background tune has stopped.
+bool victoryTuneSounds(const GameWindow& game, std::size_t atTheWin) {
+    return within(3000, [&] { return loudnessAfter(game, atTheWin, 0.1) > 1000; });
 }
 
 // A key of the game's desktop entry.
@@ -238,9 +245,8 @@ TEST_P(Playing, AWholeGameToTheWinThenNewGames) {
     const int first = presetShown(numberedBoard(game->clientImage()));
     ASSERT_GE(first, 0);
     playToTheWin();
-    QThread::msleep(400);
+    EXPECT_TRUE(victoryTuneSounds(*game, game->music().size())) << "the victory tune sounds";
     EXPECT_EQ(game->caption(), "Plindor") << "the marquee stops with the title";
-    EXPECT_GT(loudnessOfLast(*game, 0.3), 1000) << "the victory tune sounds";
 
     // Locked: a press moves nothing.
     game->clickCell(12);
@@ -274,9 +280,13 @@ TEST_P(Playing, TheWindowIsCentredAndStaysWhereThePlayerPutsIt) {
     ASSERT_EQ(game->frame().topLeft(), put);
 
     // Several marquee ticks.
-    const QString before = game->caption();
-    QThread::msleep(1300);
-    EXPECT_NE(game->caption(), before) << "the marquee runs";
+    QString shown = game->caption();
+    int ticks = 0;
+    EXPECT_TRUE(within(3000, [&] {
+        const QString now = game->caption();
+        if (now != shown) ++ticks, shown = now;
+        return ticks >= 3;
+    })) << "the marquee runs";
     EXPECT_EQ(game->frame().topLeft(), put) << "after marquee ticks";
 
     struct Step {
@@ -286,7 +296,12 @@ TEST_P(Playing, TheWindowIsCentredAndStaysWhereThePlayerPutsIt) {
     const std::vector<Step> steps{
         {"Sound off", [&] { game->keys("alt+b f"); }},
         {"Sound on", [&] { game->keys("alt+b n"); }},
-        {"the preview shown and hidden", [&] { game->keys("alt+h l"); QThread::msleep(300); game->clickClient(100, 100); }},
+        {"the preview shown and hidden", [&] {
+             const QImage board = game->clientImage();
+             game->keys("alt+h l");
+             ASSERT_TRUE(within(2000, [&] { return !samePixels(game->clientImage(), board); })) << "the preview";
+             game->clickClient(100, 100);
+         }},
         {"the About box", [&] {
              game->keys("alt+h a");
              ASSERT_TRUE(game->windowAppears("Plindor - Version 3.0"));
@@ -309,8 +324,7 @@ TEST_P(Playing, TheWindowIsCentredAndStaysWhereThePlayerPutsIt) {
 
 TEST_P(Playing, TheGameEndsAtOnceOnSigtermWhileTheVictoryTunePlays) {
     playToTheWin();
-    QThread::msleep(500);
-    ASSERT_GT(loudnessOfLast(*game, 0.3), 1000);
+    ASSERT_TRUE(victoryTuneSounds(*game, game->music().size()));
     QElapsedTimer clock;
     clock.start();
     game->process().terminate();
@@ -335,7 +349,6 @@ TEST(StuckAudioDevice, ThePlayerNeverWaitsForIt) {
     ASSERT_TRUE(game.mapped());
     std::array<int, 16> board = presetOnScreen(game);
     ASSERT_GE(presetShown(board), 0);
-    QThread::msleep(500);  // the music has asked for the device by now, which hangs in its open
 
     for (int press = 0; press < 3; ++press) {
         const int gap = int(std::find(board.begin(), board.end(), 0) - board.begin());
@@ -344,9 +357,18 @@ TEST(StuckAudioDevice, ThePlayerNeverWaitsForIt) {
         game.clickCell(next + 1);
         EXPECT_TRUE(boardBecomes(game, board, 1000)) << "press " << press;
     }
+    // The first press's click has asked for the device, which hangs in its
+    // open: a thread of the game waits for a reader of the pipe.
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(game.process().processId());
+    EXPECT_TRUE(within(3000, [&] {
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile wchan(tasks + QLatin1Char('/') + task + QStringLiteral("/wchan"));
+            if (wchan.open(QIODevice::ReadOnly) && wchan.readAll() == "wait_for_partner") return true;
+        }
+        return false;
+    })) << "the device's open hangs";
     const QString caption = game.caption();
-    QThread::msleep(700);
-    EXPECT_NE(game.caption(), caption) << "the caption goes on scrolling";
+    EXPECT_TRUE(within(2000, [&] { return game.caption() != caption; })) << "the caption goes on scrolling";
 
     QElapsedTimer clock;
     clock.start();
@@ -364,7 +386,7 @@ TEST_P(Playing, TheCaptionScrollsTheTitleEvery300Milliseconds) {
     std::vector<qint64> at;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 6000) {
+    while (clock.elapsed() < 6000 && seen.size() < 16) {
         const QString c = game->caption();
         if (seen.isEmpty() || c != seen.last()) {
             seen << c;
@@ -396,20 +418,24 @@ TEST_P(Playing, APicturePuzzleThroughTheRealDialogAndBack) {
     desktop.run("xdotool", {"type", "--delay", "5", source + "/resources/Puzzles/Rose Window.bmp"});
     desktop.run("xdotool", {"key", "Return"});
     ASSERT_TRUE(game->windowGone("Open"));
-    QThread::msleep(500);
 
     // The board is built from the picture's squares, each once, and the gap.
-    const QImage client = game->clientImage();
     std::vector<int> squares;
     int gaps = 0;
-    for (int k = 1; k <= 16; ++k) {
-        const QImage cell = cellOf(client, k);
-        int found = -1;
-        for (int s = 0; s < 16; ++s)
-            if (samePixels(cell, rose.copy(50 * (s % 4), 50 * (s / 4), 50, 50))) found = s;
-        if (found >= 0) squares.push_back(found);
-        else if (cell.pixel(25, 25) == qRgb(0, 0, 128)) ++gaps;
-    }
+    within(5000, [&] {
+        const QImage client = game->clientImage();
+        squares.clear();
+        gaps = 0;
+        for (int k = 1; k <= 16; ++k) {
+            const QImage cell = cellOf(client, k);
+            int found = -1;
+            for (int s = 0; s < 16; ++s)
+                if (samePixels(cell, rose.copy(50 * (s % 4), 50 * (s / 4), 50, 50))) found = s;
+            if (found >= 0) squares.push_back(found);
+            else if (cell.pixel(25, 25) == qRgb(0, 0, 128)) ++gaps;
+        }
+        return squares.size() == 15 && gaps == 1;
+    });
     std::sort(squares.begin(), squares.end());
     EXPECT_EQ(squares.size(), 15u);
     EXPECT_EQ(std::unique(squares.begin(), squares.end()), squares.end());
@@ -417,11 +443,9 @@ TEST_P(Playing, APicturePuzzleThroughTheRealDialogAndBack) {
 
     // Help shows the picture whole; a press hides it.
     game->keys("alt+h l");
-    QThread::msleep(400);
-    EXPECT_TRUE(samePixels(game->clientImage().copy(8, 8, 200, 200), rose));
+    EXPECT_TRUE(within(2000, [&] { return samePixels(game->clientImage().copy(8, 8, 200, 200), rose); }));
     game->clickClient(100, 100, 3);
-    QThread::msleep(400);
-    EXPECT_FALSE(samePixels(game->clientImage().copy(8, 8, 200, 200), rose));
+    EXPECT_TRUE(within(2000, [&] { return !samePixels(game->clientImage().copy(8, 8, 200, 200), rose); }));
 
     // A picture of another size brings the warning.
     game->keys("alt+p o");
@@ -440,11 +464,14 @@ TEST_P(Playing, APicturePuzzleThroughTheRealDialogAndBack) {
 TEST_P(Playing, TheAboutBoxAnimatesItsCreditLineAndCloses) {
     game->keys("alt+h a");
     ASSERT_TRUE(game->windowAppears("Plindor - Version 3.0"));
-    QThread::msleep(300);
-    const QImage one = desktop.screenshot();
-    QThread::msleep(250);
-    const QImage two = desktop.screenshot();
-    EXPECT_FALSE(samePixels(one, two)) << "the credit line moves";
+    // Two changes in a row: the box drawn once is not yet the line moving.
+    int changes = 0;
+    QImage last = desktop.screenshot();
+    EXPECT_TRUE(within(3000, [&] {
+        const QImage now = desktop.screenshot();
+        if (!samePixels(now, last)) ++changes, last = now;
+        return changes >= 2;
+    })) << "the credit line moves";
     desktop.run("xdotool", {"key", "Return"});  // OK is the default button
     EXPECT_TRUE(game->windowGone("Plindor - Version 3.0"));
     EXPECT_EQ(game->process().state(), QProcess::Running);
@@ -491,7 +518,8 @@ TEST(PicturesPeopleHave, WarnOrPlayThroughTheRealDialogAndLeaveTheHomeFolderAsIt
         ASSERT_TRUE(game.windowAppears("Warning!!!")) << path.toStdString();
         desktop.run("xdotool", {"key", "Return"});
         EXPECT_TRUE(game.windowGone("Warning!!!"));
-        EXPECT_EQ(numberedBoard(game.clientImage()), board) << "the board stays as it was";
+        // Once the game has drawn again where the warning was.
+        EXPECT_TRUE(boardBecomes(game, board, 2000)) << "the board stays as it was";
     }
 
     // Black above, clear below: the clear half shows the holder's light
@@ -502,7 +530,10 @@ TEST(PicturesPeopleHave, WarnOrPlayThroughTheRealDialogAndLeaveTheHomeFolderAsIt
     file.write(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size()));
     file.close();
     open(file.fileName());
-    QThread::msleep(500);
+    EXPECT_TRUE(within(3000, [&] {
+        const auto cells = numberedBoard(game.clientImage());
+        return std::count(cells.begin(), cells.end(), -1) == 16;
+    })) << "the picture's pieces in place of the numbered tiles";
     game.keys("alt+h l");  // the preview, shown whole
     QImage preview;
     QElapsedTimer clock;
@@ -569,7 +600,21 @@ TEST(Wayland, TheWindowAppearsUnderTheDesktopEntrysIdAndTheTitleScrolls) {
     while (clock.elapsed() < 10000 && !(board = boardOnScreen(wayland.screenshot()))) QThread::msleep(200);
     ASSERT_TRUE(board) << "the board is drawn";
     EXPECT_GE(presetShown(*board), 0) << "one of the presets";
-    QThread::msleep(1500);  // a few marquee ticks
+    // The marquee's frames, one after another.
+    const QStringList frames{"      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor", "lindor"};
+    const QRegularExpression setTitle(QStringLiteral("set_title\\(\"([^\"]*)\"\\)"));
+    QStringList titles;
+    auto titlesSent = [&] {
+        QFile log(logs.filePath("requests"));
+        titles.clear();
+        if (!log.open(QIODevice::ReadOnly)) return;
+        for (auto it = setTitle.globalMatch(QString::fromUtf8(log.readAll())); it.hasNext();) titles << it.next().captured(1);
+    };
+    within(5000, [&] {  // a few marquee ticks
+        titlesSent();
+        const qsizetype from = titles.indexOf(frames[0]);
+        return from >= 0 && titles.size() - from >= 5;
+    });
     game.terminate();
     ASSERT_TRUE(game.waitForFinished(3000));
     EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
@@ -580,11 +625,7 @@ TEST(Wayland, TheWindowAppearsUnderTheDesktopEntrysIdAndTheTitleScrolls) {
     const QString requests = QString::fromUtf8(log.readAll());
     const QString desktopId = QStringLiteral("org.plindor.Plindor");
     EXPECT_TRUE(requests.contains(QStringLiteral("set_app_id(\"%1\")").arg(desktopId))) << "the app id is the entry's id";
-    QStringList titles;
-    const QRegularExpression setTitle(QStringLiteral("set_title\\(\"([^\"]*)\"\\)"));
-    for (auto it = setTitle.globalMatch(requests); it.hasNext();) titles << it.next().captured(1);
-    // The marquee's frames, one after another.
-    const QStringList frames{"      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor", "lindor"};
+    titlesSent();
     qsizetype from = titles.indexOf(frames[0]);
     ASSERT_GE(from, 0) << titles.join('|').toStdString();
     for (qsizetype i = 1; i < 5 && from + i < titles.size(); ++i) EXPECT_EQ(titles[from + i], frames[i]);
