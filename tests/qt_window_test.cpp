@@ -7,12 +7,19 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cstring>
+#include <map>
 
 #include "qt/form_view.h"
 #include "qt/instance_claim.h"
 #include "qt/qt_world.h"
 #include "qt/about_view.h"
+#include "qt/display.h"
 #include "support/headless.h"
 #include "support/modal.h"
 
@@ -161,6 +168,74 @@ TEST(RealWindow, ArrowKeysPlayAndCellsHaveNamesForScreenReaders) {
             EXPECT_TRUE(w.view.clientArea()->cell(k)->accessibleName().startsWith("Tile ")) << k;
         }
     }
+}
+
+// The environments the game may be started in: the platforms Qt tries for
+// each, in its order, and whether the game refuses to start for want of a
+// display. Wayland's socket here is a listening socket of the test's own;
+// the X display named is one that nothing serves.
+using Variables = std::map<std::string, std::string>;
+
+Environment environmentOf(const Variables& variables) {
+    return [variables](const char* name) -> std::optional<std::string> {
+        const auto it = variables.find(name);
+        if (it == variables.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(NoDisplayCheck, TriesThePlatformsQtTriesInItsOrder) {
+    const struct {
+        const char* what;
+        Variables env;
+        std::vector<std::string> platforms;
+    } cases[] = {
+        {"nothing set", {}, {"xcb"}},
+        {"an X session", {{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "x11"}}, {"xcb"}},
+        {"a compositor from a console", {{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_SESSION_TYPE", "tty"}}, {"wayland", "xcb"}},
+        {"a compositor, no session type", {{"WAYLAND_DISPLAY", "wayland-1"}}, {"wayland", "xcb"}},
+        {"a Wayland session", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":0"}}, {"wayland", "xcb"}},
+        {"GNOME on Wayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "GNOME"}, {"DISPLAY", ":0"}}, {"wayland", "xcb"}},
+        {"a Wayland session type alone", {{"XDG_SESSION_TYPE", "wayland"}}, {"wayland", "xcb"}},
+        {"an X session with a compositor's socket named", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}, {"wayland", "xcb"}},
+        {"the user's choice", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {"xcb"}},
+        {"the user's list, with options", {{"QT_QPA_PLATFORM", "wayland:foo=1;offscreen"}}, {"wayland", "offscreen"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(toolkitPlatforms(environmentOf(c.env)), c.platforms) << c.what;
+}
+
+TEST(NoDisplayCheck, RefusesOnlyWhereNoPlatformQtTriesAnswers) {
+    QTemporaryDir runtime;
+    const std::string dir = runtime.path().toStdString();
+    const int compositor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir + "/wayland-test";
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.data(), path.size());
+    ASSERT_EQ(::bind(compositor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(compositor, 8), 0);
+    const std::string nobody = ":4095";  // no X server of that number here
+    const struct {
+        const char* what;
+        Variables env;
+        std::optional<std::string> missing;
+    } cases[] = {
+        {"a compositor from a console, no X", {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}}, std::nullopt},
+        {"the same, session type tty", {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}, {"XDG_SESSION_TYPE", "tty"}}, std::nullopt},
+        {"the same, an X that does not answer", {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}, {"DISPLAY", nobody}}, std::nullopt},
+        {"the compositor by its full path", {{"WAYLAND_DISPLAY", path}}, std::nullopt},
+        {"GNOME on Wayland, no X", {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}, {"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "GNOME"}}, std::nullopt},
+        {"a compositor that is gone, no X", {{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", dir}}, "wayland-gone"},
+        {"a compositor that is gone, an X that does not answer", {{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", dir}, {"DISPLAY", nobody}}, nobody},
+        {"X alone, not answering", {{"DISPLAY", nobody}, {"XDG_RUNTIME_DIR", dir}}, nobody},
+        {"nothing at all", {{"XDG_RUNTIME_DIR", dir}}, ""},
+        {"Wayland chosen by the user, no compositor", {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", dir}}, ""},
+        {"X chosen by the user, a compositor there", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}}, ""},
+        {"a platform of no display", {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(missingDisplay(environmentOf(c.env)), c.missing) << c.what;
+    ::close(compositor);
 }
 
 TEST(InstanceClaim, OnlyTheFirstClaimHoldsAndItsEndFreesTheName) {
