@@ -2,6 +2,7 @@
 // player does, and nothing more.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -58,7 +59,7 @@ TEST(RealWindow, HasTheFixedClientAreaTheBuiltInPicturesAndAnEmptyCaption) {
     EXPECT_EQ(w.view.minimumSize(), w.view.maximumSize()) << "the user cannot resize it";
     EXPECT_FALSE(w.view.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w.view.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(w.view.windowTitle(), QString());
+    EXPECT_EQ(w.view.windowTitle(), " ") << "an empty caption: one space, which the desktop shows as it is";
     EXPECT_FALSE(w.view.windowIcon().isNull());
     // The pictures built into the executable are in place: 50 × 50 tiles and
     // a background at least as large as the client area.
@@ -108,6 +109,28 @@ TEST(RealWindow, TheMenusMirrorTheModel) {
     // Choosing it again changes nothing, not even Qt's own check mark.
     w.view.action(w.form.soff)->trigger();
     EXPECT_TRUE(w.view.action(w.form.soff)->isChecked());
+}
+
+// A whole pass of the marquee and a little more: the title bar shows each
+// frame, one space for the empty ones (an empty title would make the
+// desktop write a name of its own), while the window keeps the game's name
+// for screen readers.
+TEST(RealWindow, TheCaptionScrollsButTheWindowKeepsTheGamesName) {
+    RealWindow w;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w.view);
+    ASSERT_TRUE(window);
+    QStringList titles;
+    for (int tick = 0; tick < 17; ++tick) {
+        w.form.timerTick(w.form.Timer1);
+        QApplication::processEvents();
+        titles << w.view.windowTitle();
+        EXPECT_EQ(window->text(QAccessible::Name), "Plindor") << "tick " << tick;
+    }
+    EXPECT_EQ(titles.mid(0, 15), (QStringList{" ", "      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor",
+                                              "lindor", "indor", "ndor", "dor", "or", "r", " "}));
+    w.form.menuClick(w.form.soff);  // stopped: the title at rest
+    EXPECT_EQ(w.view.windowTitle(), "Plindor");
+    EXPECT_EQ(window->text(QAccessible::Name), "Plindor");
 }
 
 TEST(RealWindow, TheCloseButtonUnloadsTheGame) {

@@ -90,6 +90,9 @@ Form15View::Form15View(Form15& form, QWidget* parent)
     // The frame is not known until the window is mapped; showEvent corrects it.
     form_.window.setOuterSize(toTwips(width()), toTwips(height()));
 
+    // Screen readers name the window by the game's title, not by the
+    // caption, which scrolls several times a second.
+    setAccessibleName(QString::fromUtf8(Form15::title));
     form_.window.changed = [this] { showWindow(); };
     new TimerView(form_.Timer1, [this] { form_.timerTick(form_.Timer1); }, this);
     showCaption();
