@@ -139,12 +139,23 @@ void QtWorld::showOpen(CommonDialog& dialog) {
     box.setFileMode(dialog.Flags & cdlOFNFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     box.setDirectory(QDir::currentPath());
     box.setNameFilter(nameFilter(dialog.Filter));
-    // Each use starts as a new dialog would: with the caller's name in its
-    // box, or none (the box is the dialog's own line edit; selectFile()
-    // leaves it as it was for an empty name).
+    // Each use starts as a new dialog would: no completions up, the
+    // caller's name in its box or none (selectFile() leaves the box as it
+    // was for an empty name), and nothing selected in its list. A row left
+    // selected (even the folder itself, which emptying the box or typing a
+    // path selects on the way) would be taken with the next name and the
+    // choice lost. The box and the lists are the dialog's own widgets, known
+    // by their names.
     auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name && name->completer() && name->completer()->popup()) name->completer()->popup()->hide();
     if (name) name->clear();
-    box.selectFile(QString::fromStdString(dialog.FileName));
+    if (dialog.FileName.empty()) {
+        for (const char* list : {"listView", "treeView"})
+            if (auto* view = box.findChild<QAbstractItemView*>(QLatin1String(list)); view && view->selectionModel())
+                view->selectionModel()->clear();
+    } else {
+        box.selectFile(QString::fromStdString(dialog.FileName));
+    }
     const int answer = box.exec();
     // A dialog that is only hidden leaves behind what a destroyed one takes
     // with it: the name box's list of completions, which stays the active
