@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -527,6 +530,7 @@ protected:
         for (const char* name : {"Rose Window.bmp", "Balloons.gif", "Sunset at Sea.jpg", "Postcard (too wide).jpg"})
             QFile::copy(samples + name, folder.filePath(name));
         QFile::copy(samples + "Tulip Field.bmp", folder.filePath("TULIP.BMP"));
+        QFile::copy(samples + "Mountain Pines.jpg", folder.filePath("Pines on a mountain side.jpg"));
         QFile notes(folder.filePath("notes.jpg"));  // no picture, whatever its name says
         notes.open(QIODevice::WriteOnly);
         notes.write("These are not the pixels you are looking for.");
@@ -539,7 +543,7 @@ protected:
     }
     ~OpenDialog() override { QDir::setCurrent(before); }
 
-    static constexpr int pictureFiles = 6;
+    static constexpr int pictureFiles = 7;
 
     // A dialog the toolkit makes afresh, set up as the game sets up its own.
     Look newDialogsLook() {
@@ -634,6 +638,31 @@ const struct {
          QTest::mouseClick(openButton(d), Qt::LeftButton);
      }},
 };
+
+// Names, sizes, types and dates show whole, headings too, and the dialog
+// fits on the screen.
+TEST_F(OpenDialog, ItsColumnsShowWhole) {
+    QStringList cut;
+    QRect frame, screen;
+    use([&](QFileDialog* d) {
+        auto* tree = qobject_cast<QTreeView*>(detailView(d));
+        ASSERT_TRUE(tree);
+        ASSERT_TRUE(tree->isVisible()) << "the detail view";
+        QCoreApplication::processEvents();
+        const QHeaderView* header = tree->header();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString heading = tree->model()->headerData(c, Qt::Horizontal).toString();
+            if (header->isSectionHidden(c)) continue;
+            if (header->sectionSizeHint(c) > header->sectionSize(c)) cut << heading;
+            if (static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c) > header->sectionSize(c)) cut << heading + " entries";
+        }
+        frame = d->frameGeometry();
+        screen = d->screen()->availableGeometry();
+        press(d, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(cut.isEmpty()) << "cut short: " << cut.join(", ").toStdString();
+    EXPECT_TRUE(screen.contains(frame)) << frame.width() << "x" << frame.height();
+}
 
 TEST_F(OpenDialog, EveryUseLooksAndWorksAsTheFirstWhateverCameBefore) {
     const Look fresh = newDialogsLook();

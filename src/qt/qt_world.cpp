@@ -12,6 +12,8 @@
 #include <QCompleter>
 #include <QMessageBox>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QScreen>
 #include <QSettings>
 #include <chrono>
@@ -122,6 +124,23 @@ QString nameFilter(const std::string& filter) {
     return f.left(bar) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+// The toolkit's dialog comes up at 624 × 412 with its columns at fixed
+// widths, too narrow for sizes, types and dates ("11....KiB", "GIF...age"):
+// the columns but the name take the width of what they show, the name the
+// rest, and the dialog comes up large enough for them, within the screen.
+void showWhole(QFileDialog& box) {
+    if (auto* tree = box.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    QSize size(880, 520);
+    if (const QScreen* screen = box.screen()) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    box.resize(size);
+}
+
 }  // namespace
 
 void QtWorld::showOpen(CommonDialog& dialog) {
@@ -134,6 +153,7 @@ void QtWorld::showOpen(CommonDialog& dialog) {
         openBox_ = new QFileDialog(owner_);  // the toolkit's own title
         openBox_->setAcceptMode(QFileDialog::AcceptOpen);
         openBox_->setOption(QFileDialog::HideNameFilterDetails);
+        showWhole(*openBox_);
     }
     QFileDialog& box = *openBox_;
     box.setFileMode(dialog.Flags & cdlOFNFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
