@@ -543,7 +543,7 @@ protected:
     }
     ~OpenDialog() override { QDir::setCurrent(before); }
 
-    static constexpr int pictureFiles = 7;
+    int pictureFiles = 7;  // the rows the dialog lists
 
     // A dialog the toolkit makes afresh, set up as the game sets up its own.
     Look newDialogsLook() {
@@ -662,6 +662,36 @@ TEST_F(OpenDialog, ItsColumnsShowWhole) {
     });
     EXPECT_TRUE(cut.isEmpty()) << "cut short: " << cut.join(", ").toStdString();
     EXPECT_TRUE(screen.contains(frame)) << frame.width() << "x" << frame.height();
+}
+
+// Pictures are listed whatever the letter case of their extensions, as on
+// Windows, and open; other files are not listed.
+TEST_F(OpenDialog, PicturesOfAnyLetterCaseAreListedAndOpen) {
+    const struct {
+        const char* name;
+        bool listed;
+    } cases[] = {
+        {"SHOUT.BMP", true}, {"Mixed.Gif", true}, {"CAMERA.JPG", true}, {"LONG.JPEG", true}, {"small.jpeg", true},
+        {"other.PNG", false}, {"notes.TXT", false}, {"noextension", false},
+    };
+    int listedCases = 0;
+    for (const auto& c : cases) {
+        QFile::copy(samples + "Rose Window.bmp", folder.filePath(c.name));
+        listedCases += c.listed;
+    }
+    pictureFiles += listedCases;
+    QStringList names;
+    use([&](QFileDialog* d) {
+        for (const auto& c : cases) EXPECT_EQ(rowOf(d, c.name).isValid(), c.listed) << c.name;
+        type(d, "LONG.JPEG");
+        press(d, Qt::Key_Return);
+    });
+    EXPECT_TRUE(showsInPreview("LONG.JPEG"));
+    for (const char* name : {"SHOUT.BMP", "Mixed.Gif"}) {
+        use([&](QFileDialog* d) { QTest::mouseDClick(d->windowHandle(), Qt::LeftButton, {}, onRow(d, name)); });
+        EXPECT_TRUE(form.rfr.enabled()) << name;
+        EXPECT_TRUE(showsInPreview(name)) << name;
+    }
 }
 
 TEST_F(OpenDialog, EveryUseLooksAndWorksAsTheFirstWhateverCameBefore) {
