@@ -155,10 +155,10 @@ TEST_F(Session, OneRunEveryActionTwice) {
     }
 
     // ---- Three pictures in a row, a refusal and a warning between them.
-    const QImage rose = file(source + "/resources/Puzzles/Rose Window.bmp");
+    const QImage rose = file(puzzles + "Rose Window.bmp");
     moveAside();
     showOpen();
-    typeIntoDialog(source + "/resources/Puzzles/Rose Window.bmp");  // a full path
+    typeIntoDialog(puzzles + "Rose Window.bmp");  // a full path, into the folder the dialog shows
     ASSERT_TRUE(game->windowGone("Open"));
     EXPECT_TRUE(nextPresetOf(squaresOf(rose))) << "Rose Window, by its full path";
     EXPECT_TRUE(centred()) << "a new Normal game centres the window";
