@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -141,6 +142,35 @@ void showWhole(QFileDialog& box) {
     box.resize(size);
 }
 
+// The rows a typed name selects in the dialog's list: whatever the name
+// leads through on its way ("/", "tmp", ...) is selected as it is typed, and
+// the dialog lets go of the rows the name has left only while the name box
+// holds the keyboard, which the completion list takes once it is up. The
+// rows then pile up, and Return takes them all: the dialog goes into the
+// first folder among them and opens nothing. Each key that edits the name
+// lets go of them first; the dialog then selects what the name names now.
+class TypedNameSelectsAlone : public QObject {
+public:
+    TypedNameSelectsAlone(QFileDialog& box, QLineEdit& name) : QObject(&box), box_(box) {
+        name.installEventFilter(this);
+        if (name.completer() && name.completer()->popup()) name.completer()->popup()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool edits = !key->text().isEmpty() && key->text().at(0).isPrint();
+        if (edits || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+            if (auto* view = box_.findChild<QAbstractItemView*>(QStringLiteral("listView")); view && view->selectionModel())
+                view->selectionModel()->clear();
+        return false;
+    }
+
+private:
+    QFileDialog& box_;
+};
+
 }  // namespace
 
 void QtWorld::showOpen(CommonDialog& dialog) {
@@ -154,6 +184,8 @@ void QtWorld::showOpen(CommonDialog& dialog) {
         openBox_->setAcceptMode(QFileDialog::AcceptOpen);
         openBox_->setOption(QFileDialog::HideNameFilterDetails);
         showWhole(*openBox_);
+        if (auto* name = openBox_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            new TypedNameSelectsAlone(*openBox_, *name);
     }
     QFileDialog& box = *openBox_;
     box.setFileMode(dialog.Flags & cdlOFNFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
