@@ -1,5 +1,6 @@
 // One long session in one process, as a player has it: pictures opened
-// again and again by every way the dialog offers, with a refusal and a
+// again and again by every way the dialog offers (four pictures and a fifth
+// by a full path again), with a refusal and a
 // warning between them, Close, the preview, About and Sound twice each, a
 // game won, new games of both kinds and a second win. After each step the
 // board, the menus, the caption and the window's place are checked.
@@ -203,6 +204,14 @@ TEST_F(Session, OneRunEveryActionTwice) {
     ASSERT_TRUE(game->windowGone("Open")) << "its row chosen, then Open";
     EXPECT_TRUE(nextPresetOf(squaresOf(sunset))) << "Sunset at Sea, by its row and Open";
     EXPECT_TRUE(scrolls());
+
+    // A full path again, now that the dialog has been through those folders.
+    const QImage pines = file(source + "/resources/Puzzles/Mountain Pines.jpg");
+    showOpen();
+    typeIntoDialog(source + "/resources/Puzzles/Mountain Pines.jpg");
+    ASSERT_TRUE(game->windowGone("Open")) << "a full path at a later use";
+    EXPECT_TRUE(nextPresetOf(squaresOf(pines))) << "Mountain Pines, by its full path";
+    EXPECT_TRUE(centred());
 
     // ---- Close, twice: the numbered tiles come back once, then Close is off.
     moveAside();
