@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "game/form15.h"
 #include "qt/display.h"
@@ -22,6 +23,26 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// Qt's Wayland platform loads EGL and a software renderer (some fifty
+// megabytes) for windows that only ever draw with the raster engine. Named
+// no integration that it has, it draws through shared memory instead, and
+// says twice that it found none: those two lines, and only those, are
+// dropped, since the game asked for that itself.
+QtMessageHandler passOn = nullptr;
+
+void quietBufferIntegration(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool ours = context.category && std::strcmp(context.category, "qt.qpa.wayland") == 0 &&
+                      (message.startsWith(QLatin1String("Failed to load client buffer integration")) ||
+                       message.startsWith(QLatin1String("Available client buffer integrations")));
+    if (!ours) passOn(type, context, message);
+}
+
+void drawThroughSharedMemory() {
+    if (qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION")) return;  // the user's own choice
+    qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
+    passOn = qInstallMessageHandler(quietBufferIntegration);
+}
+
 void onSignal(int) {
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
@@ -36,6 +57,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "plindor: cannot open display%s%s\n", display->empty() ? "" : " ", display->c_str());
         return 1;
     }
+    drawThroughSharedMemory();
     QApplication app(argc, argv);
     // The desktop entry's id: the Wayland app id, so that the desktop finds
     // the game's name and icon.

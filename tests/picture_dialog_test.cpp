@@ -7,6 +7,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -419,6 +425,300 @@ TEST(RealDialogs, TwoHundredUsesKeepMemoryFlat) {
     QDir::setCurrent(before);
     RecordProperty("kib_per_use", int((after - first) / 200));
     EXPECT_LT(after - first, 1024) << "KiB over 200 uses: from " << first << " to " << after;
+}
+
+}  // namespace
+}  // namespace plindor
+
+namespace plindor {
+namespace {
+
+// ---- The Open dialog, used again and again -------------------------------
+//
+// The dialog is made once and shown again at each use. Every use must
+// behave as the first, whatever the use before it did, and every way of
+// choosing a picture must work at every use. Keys go in through the
+// dialog's window, as the platform delivers them: to the completion list
+// when it is up, to the focused widget otherwise.
+
+QAbstractItemView* detailView(QFileDialog* dialog) { return dialog->findChild<QAbstractItemView*>("treeView"); }
+
+QModelIndex rowOf(QFileDialog* dialog, const QString& name) {
+    QAbstractItemView* view = detailView(dialog);
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r)
+        if (view->model()->index(r, 0, root).data().toString() == name) return view->model()->index(r, 0, root);
+    return {};
+}
+
+int rowsListed(QFileDialog* dialog) { return detailView(dialog)->model()->rowCount(detailView(dialog)->rootIndex()); }
+
+QPushButton* openButton(QFileDialog* dialog) {
+    return dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+}
+
+void type(QFileDialog* dialog, const QString& text) {
+    for (const QChar c : text) {
+        QTest::keyClick(dialog->windowHandle(), char(c.toLatin1()));
+        QCoreApplication::processEvents();  // the completions come up as a player types
+    }
+}
+
+// The middle of a file's row, in the dialog's window, where a player clicks.
+QPoint onRow(QFileDialog* dialog, const QString& name) {
+    QAbstractItemView* view = detailView(dialog);
+    return view->viewport()->mapTo(dialog, view->visualRect(rowOf(dialog, name)).center());
+}
+
+void press(QFileDialog* dialog, Qt::Key key) { QTest::keyClick(dialog->windowHandle(), key); }
+
+// What a player finds on showing the dialog.
+struct Look {
+    QString name, filter, folder;
+    int filters = 0;
+    bool openEnabled = false, completionsShown = false;
+    QStringList selected;
+    bool operator==(const Look&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Look& l) {
+    return os << "name \"" << l.name.toStdString() << "\", filter \"" << l.filter.toStdString() << "\" of " << l.filters
+              << ", in " << l.folder.toStdString() << ", Open " << (l.openEnabled ? "enabled" : "disabled")
+              << ", completions " << (l.completionsShown ? "shown" : "hidden") << ", selected \""
+              << l.selected.join(',').toStdString() << "\"";
+}
+
+Look lookOf(QFileDialog* dialog) {
+    Look l;
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    l.name = name->text();
+    const auto* filters = dialog->findChild<QComboBox*>("fileTypeCombo");
+    l.filter = filters->currentText();
+    l.filters = filters->count();
+    l.folder = QDir(dialog->directory().absolutePath()).canonicalPath();
+    l.openEnabled = openButton(dialog)->isEnabled();
+    l.completionsShown = name->completer() && name->completer()->popup() && name->completer()->popup()->isVisible();
+    for (const QModelIndex& i : detailView(dialog)->selectionModel()->selectedRows()) l.selected << i.data().toString();
+    return l;
+}
+
+class OpenDialog : public ::testing::Test {
+protected:
+    OpenDialog() {
+        for (const char* name : {"Rose Window.bmp", "Balloons.gif", "Sunset at Sea.jpg", "Postcard (too wide).jpg"})
+            QFile::copy(samples + name, folder.filePath(name));
+        QFile::copy(samples + "Tulip Field.bmp", folder.filePath("TULIP.BMP"));
+        QFile::copy(samples + "Mountain Pines.jpg", folder.filePath("Pines on a mountain side.jpg"));
+        QFile notes(folder.filePath("notes.jpg"));  // no picture, whatever its name says
+        notes.open(QIODevice::WriteOnly);
+        notes.write("These are not the pixels you are looking for.");
+        notes.close();
+        before = QDir::currentPath();
+        form.load();
+        QDir::setCurrent(folder.path());
+        world.setDialogOwner(&view);
+        view.show();
+    }
+    ~OpenDialog() override { QDir::setCurrent(before); }
+
+    int pictureFiles = 7;  // the rows the dialog lists
+
+    // A dialog the toolkit makes afresh, set up as the game sets up its own.
+    Look newDialogsLook() {
+        QFileDialog fresh(&view);
+        fresh.setOption(QFileDialog::HideNameFilterDetails);
+        fresh.setFileMode(QFileDialog::ExistingFile);
+        fresh.setDirectory(folder.path());
+        fresh.setNameFilter(QStringLiteral("Images - 200x200 pixels (*.bmp,*.jpg,*.gif) (*.bmp *.jpg *.gif)"));
+        fresh.show();
+        test::waitFor([&] { return rowsListed(&fresh) > 0; });
+        return lookOf(&fresh);
+    }
+
+    // One use of the dialog: `act` runs once it is up and its folder is
+    // read; a message box it brings is answered. What it looked like on
+    // coming up.
+    Look use(const std::function<void(QFileDialog*)>& act, bool* warned = nullptr) {
+        Look seen;
+        bool shown = false;
+        // Timers set during this use act only during it: the same dialog
+        // comes up again at the next.
+        auto during = std::make_shared<bool>(true);
+        test::whenModal([&, during](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(dialog);
+            test::waitFor([&] { return rowsListed(dialog) == pictureFiles; });
+            seen = lookOf(dialog);
+            shown = true;
+            act(dialog);
+            // Still up a second later: what `act` did was not taken as a choice.
+            QTimer::singleShot(1000, dialog, [dialog, during] {
+                if (*during && dialog->isVisible()) dialog->reject();
+            });
+        });
+        auto warnings = std::make_shared<int>(0);
+        auto answer = std::make_shared<std::function<void()>>();
+        *answer = [during, warnings, next = std::weak_ptr(answer)] {
+            if (!*during) return;
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++*warnings;
+                box->button(QMessageBox::Ok)->click();
+            }
+            if (auto again = next.lock()) QTimer::singleShot(20, *again);
+        };
+        QTimer::singleShot(20, *answer);
+        form.menuClick(form.op);
+        *during = false;
+        EXPECT_TRUE(shown);
+        if (warned) *warned = *warnings > 0;
+        else EXPECT_EQ(*warnings, 0);
+        return seen;
+    }
+    bool showsInPreview(const QString& file) {
+        const QImage picture(folder.filePath(file));
+        return asQImage(form.Image(35).drawnImage()).copy() == picture.convertToFormat(QImage::Format_RGB32);
+    }
+
+    QTemporaryDir folder;
+    QString before;
+    std::vector<std::string> log;
+    QtWorld world{false};
+    test::RecordingWaves waves{log};
+    Sound sound{world, waves};
+    test::RecordingPlayer bg{"MMControl1", log}, win{"MMControl2", log};
+    Form15 form{world, world, sound, bg, win};
+    Form15View view{form};
+};
+
+using Choice = std::function<void(QFileDialog*, const QString& path, const QString& name)>;
+
+const struct {
+    const char* what;
+    Choice choose;
+} waysToChoose[] = {
+    {"its full path typed, then Return",
+     [](QFileDialog* d, const QString& path, const QString&) {
+         type(d, path);
+         press(d, Qt::Key_Return);
+     }},
+    {"its name typed, then Return",
+     [](QFileDialog* d, const QString&, const QString& name) {
+         type(d, name);
+         press(d, Qt::Key_Return);
+     }},
+    {"a double click on its row",
+     [](QFileDialog* d, const QString&, const QString& name) {
+         QTest::mouseDClick(d->windowHandle(), Qt::LeftButton, {}, onRow(d, name));
+     }},
+    {"its row clicked, then Open",
+     [](QFileDialog* d, const QString&, const QString& name) {
+         QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, onRow(d, name));
+         QTest::mouseClick(openButton(d), Qt::LeftButton);
+     }},
+};
+
+// Names, sizes, types and dates show whole, headings too, and the dialog
+// fits on the screen.
+TEST_F(OpenDialog, ItsColumnsShowWhole) {
+    QStringList cut;
+    QRect frame, screen;
+    use([&](QFileDialog* d) {
+        auto* tree = qobject_cast<QTreeView*>(detailView(d));
+        ASSERT_TRUE(tree);
+        ASSERT_TRUE(tree->isVisible()) << "the detail view";
+        QCoreApplication::processEvents();
+        const QHeaderView* header = tree->header();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString heading = tree->model()->headerData(c, Qt::Horizontal).toString();
+            if (header->isSectionHidden(c)) continue;
+            if (header->sectionSizeHint(c) > header->sectionSize(c)) cut << heading;
+            if (static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c) > header->sectionSize(c)) cut << heading + " entries";
+        }
+        frame = d->frameGeometry();
+        screen = d->screen()->availableGeometry();
+        press(d, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(cut.isEmpty()) << "cut short: " << cut.join(", ").toStdString();
+    EXPECT_TRUE(screen.contains(frame)) << frame.width() << "x" << frame.height();
+}
+
+// Pictures are listed whatever the letter case of their extensions, as on
+// Windows, and open; other files are not listed.
+TEST_F(OpenDialog, PicturesOfAnyLetterCaseAreListedAndOpen) {
+    const struct {
+        const char* name;
+        bool listed;
+    } cases[] = {
+        {"SHOUT.BMP", true}, {"Mixed.Gif", true}, {"CAMERA.JPG", true}, {"LONG.JPEG", true}, {"small.jpeg", true},
+        {"other.PNG", false}, {"notes.TXT", false}, {"noextension", false},
+    };
+    int listedCases = 0;
+    for (const auto& c : cases) {
+        QFile::copy(samples + "Rose Window.bmp", folder.filePath(c.name));
+        listedCases += c.listed;
+    }
+    pictureFiles += listedCases;
+    QStringList names;
+    use([&](QFileDialog* d) {
+        for (const auto& c : cases) EXPECT_EQ(rowOf(d, c.name).isValid(), c.listed) << c.name;
+        type(d, "LONG.JPEG");
+        press(d, Qt::Key_Return);
+    });
+    EXPECT_TRUE(showsInPreview("LONG.JPEG"));
+    for (const char* name : {"SHOUT.BMP", "Mixed.Gif"}) {
+        use([&](QFileDialog* d) { QTest::mouseDClick(d->windowHandle(), Qt::LeftButton, {}, onRow(d, name)); });
+        EXPECT_TRUE(form.rfr.enabled()) << name;
+        EXPECT_TRUE(showsInPreview(name)) << name;
+    }
+}
+
+TEST_F(OpenDialog, EveryUseLooksAndWorksAsTheFirstWhateverCameBefore) {
+    const Look fresh = newDialogsLook();
+    ASSERT_EQ(fresh.filter, "Images - 200x200 pixels (*.bmp,*.jpg,*.gif)");
+    ASSERT_EQ(fresh.name, QString());
+    // Each choice opens another picture than the one in play.
+    const QStringList pictures{"Rose Window.bmp", "TULIP.BMP"};
+    int next = 0;
+    // What the use before did: nothing, a cancel, a file that is no picture,
+    // one of the wrong size, and each way of choosing.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } befores[] = {
+        {"nothing", [] {}},
+        {"a cancel", [&] { use([](QFileDialog* d) { press(d, Qt::Key_Escape); }); }},
+        {"a file refused", [&] {
+             use([&](QFileDialog* d) {
+                 type(d, "notes.jpg");
+                 press(d, Qt::Key_Return);
+             });
+         }},
+        {"a warning", [&] {
+             bool warned = false;
+             use([&](QFileDialog* d) {
+                 type(d, "Postcard (too wide).jpg");
+                 press(d, Qt::Key_Return);
+             }, &warned);
+             EXPECT_TRUE(warned);
+         }},
+        {"a typed path", [&] {
+             use([&](QFileDialog* d) {
+                 type(d, folder.filePath("Balloons.gif"));
+                 press(d, Qt::Key_Return);
+             });
+         }},
+        {"a double click", [&] { use([&](QFileDialog* d) { waysToChoose[2].choose(d, {}, "Sunset at Sea.jpg"); }); }},
+    };
+    for (const auto& b : befores) {
+        for (const auto& way : waysToChoose) {
+            b.act();
+            const QString name = pictures[next++ % pictures.size()];
+            const Look seen = use([&](QFileDialog* d) { way.choose(d, folder.filePath(name), name); });
+            EXPECT_EQ(seen, fresh) << "after " << b.what << ", before " << way.what;
+            EXPECT_TRUE(showsInPreview(name)) << name.toStdString() << " by " << way.what << ", after " << b.what;
+            EXPECT_TRUE(form.rfr.enabled());
+        }
+    }
 }
 
 }  // namespace

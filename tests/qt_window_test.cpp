@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QAccessible>
 #include <QPushButton>
 #include <QApplication>
 #include <QMenuBar>
@@ -23,7 +24,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 
+#include "qt/display.h"
 #include "qt/form_view.h"
 #include "qt/instance_claim.h"
 #include "qt/qt_world.h"
@@ -66,7 +69,7 @@ TEST(RealWindow, HasTheFixedClientAreaTheBuiltInPicturesAndAnEmptyCaption) {
     EXPECT_EQ(w.view.minimumSize(), w.view.maximumSize()) << "the user cannot resize it";
     EXPECT_FALSE(w.view.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w.view.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(w.view.windowTitle(), QString());
+    EXPECT_EQ(w.view.windowTitle(), " ") << "an empty caption: one space, which the desktop shows as it is";
     EXPECT_FALSE(w.view.windowIcon().isNull());
     // The pictures built into the executable are in place: 50 × 50 tiles and
     // a background at least as large as the client area.
@@ -117,6 +120,28 @@ TEST(RealWindow, TheMenusMirrorTheModel) {
     // Choosing it again changes nothing, not even Qt's own check mark.
     w.view.action(w.form.soff)->trigger();
     EXPECT_TRUE(w.view.action(w.form.soff)->isChecked());
+}
+
+// A whole pass of the marquee and a little more: the title bar shows each
+// frame, one space for the empty ones (an empty title would make the
+// desktop write a name of its own), while the window keeps the game's name
+// for screen readers.
+TEST(RealWindow, TheCaptionScrollsButTheWindowKeepsTheGamesName) {
+    RealWindow w;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w.view);
+    ASSERT_TRUE(window);
+    QStringList titles;
+    for (int tick = 0; tick < 17; ++tick) {
+        w.form.timerTick(w.form.Timer1);
+        QApplication::processEvents();
+        titles << w.view.windowTitle();
+        EXPECT_EQ(window->text(QAccessible::Name), "Plindor") << "tick " << tick;
+    }
+    EXPECT_EQ(titles.mid(0, 15), (QStringList{" ", "      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor",
+                                              "lindor", "indor", "ndor", "dor", "or", "r", " "}));
+    w.form.menuClick(w.form.soff);  // stopped: the title at rest
+    EXPECT_EQ(w.view.windowTitle(), "Plindor");
+    EXPECT_EQ(window->text(QAccessible::Name), "Plindor");
 }
 
 TEST(RealWindow, TheCloseButtonUnloadsTheGame) {
@@ -177,6 +202,74 @@ TEST(RealWindow, ArrowKeysPlayAndCellsHaveNamesForScreenReaders) {
             EXPECT_TRUE(w.view.clientArea()->cell(k)->accessibleName().startsWith("Tile ")) << k;
         }
     }
+}
+
+// The environments the game may be started in: the platforms Qt tries for
+// each, in its order, and whether the game refuses to start for want of a
+// display. Wayland's socket here is a listening socket of the test's own;
+// the X display named is one that nothing serves.
+using Variables = std::map<std::string, std::string>;
+
+Environment environmentOf(const Variables& variables) {
+    return [variables](const char* name) -> std::optional<std::string> {
+        const auto it = variables.find(name);
+        if (it == variables.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(NoDisplayCheck, TriesThePlatformsQtTriesInItsOrder) {
+    const struct {
+        const char* what;
+        Variables env;
+        std::vector<std::string> platforms;
+    } cases[] = {
+        {"nothing set", {}, {"xcb"}},
+        {"an X session", {{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "x11"}}, {"xcb"}},
+        {"a compositor from a console", {{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_SESSION_TYPE", "tty"}}, {"wayland", "xcb"}},
+        {"a compositor, no session type", {{"WAYLAND_DISPLAY", "wayland-1"}}, {"wayland", "xcb"}},
+        {"a Wayland session", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":0"}}, {"wayland", "xcb"}},
+        {"GNOME on Wayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "GNOME"}, {"DISPLAY", ":0"}}, {"wayland", "xcb"}},
+        {"a Wayland session type alone", {{"XDG_SESSION_TYPE", "wayland"}}, {"wayland", "xcb"}},
+        {"an X session with a compositor's socket named", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}, {"wayland", "xcb"}},
+        {"the user's choice", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {"xcb"}},
+        {"the user's list, with options", {{"QT_QPA_PLATFORM", "wayland:foo=1;offscreen"}}, {"wayland", "offscreen"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(toolkitPlatforms(environmentOf(c.env)), c.platforms) << c.what;
+}
+
+TEST(NoDisplayCheck, RefusesOnlyWhereNoPlatformQtTriesAnswers) {
+    QTemporaryDir runtime;
+    const std::string dir = runtime.path().toStdString();
+    const int compositor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir + "/wayland-test";
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.data(), path.size());
+    ASSERT_EQ(::bind(compositor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(compositor, 8), 0);
+    const std::string nobody = ":4095";  // no X server of that number here
+    const struct {
+        const char* what;
+        Variables env;
+        std::optional<std::string> missing;
+    } cases[] = {
+        {"a compositor from a console, no X", {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}}, std::nullopt},
+        {"the same, session type tty", {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}, {"XDG_SESSION_TYPE", "tty"}}, std::nullopt},
+        {"the same, an X that does not answer", {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}, {"DISPLAY", nobody}}, std::nullopt},
+        {"the compositor by its full path", {{"WAYLAND_DISPLAY", path}}, std::nullopt},
+        {"GNOME on Wayland, no X", {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}, {"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "GNOME"}}, std::nullopt},
+        {"a compositor that is gone, no X", {{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", dir}}, "wayland-gone"},
+        {"a compositor that is gone, an X that does not answer", {{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", dir}, {"DISPLAY", nobody}}, nobody},
+        {"X alone, not answering", {{"DISPLAY", nobody}, {"XDG_RUNTIME_DIR", dir}}, nobody},
+        {"nothing at all", {{"XDG_RUNTIME_DIR", dir}}, ""},
+        {"Wayland chosen by the user, no compositor", {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", dir}}, ""},
+        {"X chosen by the user, a compositor there", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", dir}}, ""},
+        {"a platform of no display", {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(missingDisplay(environmentOf(c.env)), c.missing) << c.what;
+    ::close(compositor);
 }
 
 // A runtime folder as the login manager makes it: the user's own, 0700.

@@ -11,19 +11,23 @@
 
 namespace plindor {
 
-namespace {
-
-std::string env(const char* name) {
+std::optional<std::string> processEnvironment(const char* name) {
     const char* value = std::getenv(name);
-    return value ? value : "";
+    if (!value) return std::nullopt;
+    return std::string(value);
 }
 
-// WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR, or gives its full path.
-bool waylandAnswers() {
-    std::string path = env("WAYLAND_DISPLAY");
+namespace {
+
+std::string valueOf(const Environment& env, const char* name) { return env(name).value_or(std::string()); }
+
+// The compositor's socket as libwayland finds it: WAYLAND_DISPLAY (or
+// "wayland-0" when it is not set) in XDG_RUNTIME_DIR, or a full path.
+bool waylandAnswers(const Environment& env) {
+    std::string path = env("WAYLAND_DISPLAY").value_or("wayland-0");
     if (path.empty()) return false;
     if (path[0] != '/') {
-        const std::string runtime = env("XDG_RUNTIME_DIR");
+        const std::string runtime = valueOf(env, "XDG_RUNTIME_DIR");
         if (runtime.empty()) return false;
         path = runtime + '/' + path;
     }
@@ -38,9 +42,10 @@ bool waylandAnswers() {
     return ok;
 }
 
-bool x11Answers() {
-    if (env("DISPLAY").empty()) return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+bool x11Answers(const Environment& env) {
+    const std::string display = valueOf(env, "DISPLAY");
+    if (display.empty()) return false;
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     const bool ok = c && !xcb_connection_has_error(c);
     if (c) xcb_disconnect(c);
     return ok;
@@ -48,31 +53,42 @@ bool x11Answers() {
 
 }  // namespace
 
-std::optional<std::string> missingDisplay() {
-    // The platforms the toolkit will try, in its own order: QT_QPA_PLATFORM
-    // when set, else Wayland in a Wayland session (but GNOME's) and X11
-    // otherwise.
-    std::string platforms = env("QT_QPA_PLATFORM");
-    if (platforms.empty()) {
-        const bool gnome = env("XDG_CURRENT_DESKTOP").find("GNOME") != std::string::npos;
-        platforms = env("XDG_SESSION_TYPE") == "wayland" && !gnome ? "wayland" : "xcb";
+std::vector<std::string> toolkitPlatforms(const Environment& env) {
+    std::vector<std::string> platforms;
+    const std::string chosen = valueOf(env, "QT_QPA_PLATFORM");
+    if (!chosen.empty()) {
+        std::size_t from = 0;
+        while (from <= chosen.size()) {
+            const std::size_t end = std::min(chosen.find(';', from), chosen.size());
+            // "name:option=value" keeps its options out of the name.
+            std::string name = chosen.substr(from, end - from);
+            name = name.substr(0, name.find(':'));
+            if (!name.empty()) platforms.push_back(name);
+            from = end + 1;
+        }
+        return platforms;
     }
-    bool wantsWayland = false;
-    std::size_t from = 0;
-    while (from <= platforms.size()) {
-        const std::size_t end = std::min(platforms.find(';', from), platforms.size());
-        const std::string name = platforms.substr(from, end - from);
-        from = end + 1;
+    // No exception for GNOME in this version: a Wayland session, or a
+    // compositor's socket named, puts Wayland first wherever it is.
+    if (env("WAYLAND_DISPLAY") || valueOf(env, "XDG_SESSION_TYPE") == "wayland") platforms.push_back("wayland");
+    platforms.push_back("xcb");  // where DISPLAY is set, and the built-in default anyway
+    return platforms;
+}
+
+std::optional<std::string> missingDisplay(const Environment& env) {
+    bool waylandTried = false;
+    for (const std::string& name : toolkitPlatforms(env)) {
         if (name.rfind("wayland", 0) == 0) {
-            wantsWayland = true;
-            if (waylandAnswers()) return std::nullopt;
+            waylandTried = true;
+            if (waylandAnswers(env)) return std::nullopt;
         } else if (name == "xcb") {
-            if (x11Answers()) return std::nullopt;
-        } else if (!name.empty()) {
+            if (x11Answers(env)) return std::nullopt;
+        } else {
             return std::nullopt;  // offscreen, vnc, ...: the toolkit's own business
         }
     }
-    return wantsWayland && env("DISPLAY").empty() ? env("WAYLAND_DISPLAY") : env("DISPLAY");
+    const std::string display = valueOf(env, "DISPLAY");
+    return waylandTried && display.empty() ? valueOf(env, "WAYLAND_DISPLAY") : display;
 }
 
 }  // namespace plindor

@@ -15,10 +15,6 @@
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <cmath>
-#include <QtGui/qguiapplication_platform.h>
-#include <cstdlib>
-#include <cstring>
-#include <xcb/xcb.h>
 
 #include "qt/qt_world.h"
 #include "qt/timer_view.h"
@@ -44,40 +40,6 @@ int buttonCode(Qt::MouseButton b) {
 int shiftCode(Qt::KeyboardModifiers m) {
     return (m.testFlag(Qt::ShiftModifier) ? 1 : 0) | (m.testFlag(Qt::ControlModifier) ? 2 : 0) |
            (m.testFlag(Qt::AltModifier) ? 4 : 0);
-}
-
-// Qt on X11 puts the application's name into the title of a window whose
-// title is empty. The game's caption is really empty at times, so on X11
-// the window's name properties are written directly then. The server is
-// held for the two writes, Qt's and this one, so that neither the window
-// manager nor anyone else ever reads the name in between.
-void setEmptyTitle(QWidget* window) {
-    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || !window->testAttribute(Qt::WA_WState_Created)) {
-        window->setWindowTitle(QString());
-        return;
-    }
-    auto atom = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return a;
-    };
-    static const xcb_atom_t utf8 = atom("UTF8_STRING");
-    static const xcb_atom_t names[] = {atom("_NET_WM_NAME"), atom("_NET_WM_ICON_NAME")};
-    const auto id = xcb_window_t(window->winId());
-    xcb_grab_server(connection);
-    window->setWindowTitle(QString());
-    for (const xcb_atom_t property : names)
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, property, utf8, 8, 0, "");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, 0, "");
-    xcb_ungrab_server(connection);
-    xcb_flush(connection);
 }
 
 // The four menus must fit side by side over a board only 217 pixels wide,
@@ -128,6 +90,9 @@ Form15View::Form15View(Form15& form, QWidget* parent)
     // The frame is not known until the window is mapped; showEvent corrects it.
     form_.window.setOuterSize(toTwips(width()), toTwips(height()));
 
+    // Screen readers name the window by the game's title, not by the
+    // caption, which scrolls several times a second.
+    setAccessibleName(QString::fromUtf8(Form15::title));
     form_.window.changed = [this] { showWindow(); };
     new TimerView(form_.Timer1, [this] { form_.timerTick(form_.Timer1); }, this);
     showCaption();
@@ -174,12 +139,11 @@ void Form15View::showEntry(const MenuEntry& entry) {
 
 void Form15View::showCaption() {
     QString caption = QString::fromStdString(form_.window.caption());
-    // On Wayland the toolkit sends the application's name for an empty
-    // title, and there is no way round it; one space looks empty.
-    if (caption.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        caption = QStringLiteral(" ");
-    if (caption.isEmpty()) setEmptyTitle(this);
-    else if (caption != windowTitle()) setWindowTitle(caption);
+    // An empty title makes the desktop put a name of its own there (Qt on
+    // X11 and on Wayland sends the application's name, openbox shows
+    // "Unnamed Window"); one space looks empty and stays as it is.
+    if (caption.isEmpty()) caption = QStringLiteral(" ");
+    if (caption != windowTitle()) setWindowTitle(caption);
 }
 
 void Form15View::showPosition() {

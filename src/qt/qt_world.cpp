@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QMessageBox>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QScreen>
 #include <QSettings>
 #include <chrono>
@@ -116,6 +119,52 @@ QString nameFilter(const std::string& filter) {
     return f.left(bar) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+// The toolkit's dialog comes up at 624 × 412 with its columns at fixed
+// widths, too narrow for sizes, types and dates ("11....KiB", "GIF...age"):
+// the columns but the name take the width of what they show, the name the
+// rest, and the dialog comes up large enough for them, within the screen.
+void showWhole(QFileDialog& box) {
+    if (auto* tree = box.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    QSize size(880, 520);
+    if (const QScreen* screen = box.screen()) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    box.resize(size);
+}
+
+// The rows a typed name selects in the dialog's list: whatever the name
+// leads through on its way ("/", "tmp", ...) is selected as it is typed, and
+// the dialog lets go of the rows the name has left only while the name box
+// holds the keyboard, which the completion list takes once it is up. The
+// rows then pile up, and Return takes them all: the dialog goes into the
+// first folder among them and opens nothing. Each key that edits the name
+// lets go of them first; the dialog then selects what the name names now.
+class TypedNameSelectsAlone : public QObject {
+public:
+    TypedNameSelectsAlone(QFileDialog& box, QLineEdit& name) : QObject(&box), box_(box) {
+        name.installEventFilter(this);
+        if (name.completer() && name.completer()->popup()) name.completer()->popup()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool edits = !key->text().isEmpty() && key->text().at(0).isPrint();
+        if (edits || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+            if (auto* view = box_.findChild<QAbstractItemView*>(QStringLiteral("listView")); view && view->selectionModel())
+                view->selectionModel()->clear();
+        return false;
+    }
+
+private:
+    QFileDialog& box_;
+};
+
 }  // namespace
 
 void QtWorld::showOpen(CommonDialog& dialog) {
@@ -128,17 +177,31 @@ void QtWorld::showOpen(CommonDialog& dialog) {
         openBox_ = new QFileDialog(owner_);  // the toolkit's own title
         openBox_->setAcceptMode(QFileDialog::AcceptOpen);
         openBox_->setOption(QFileDialog::HideNameFilterDetails);
+        showWhole(*openBox_);
+        if (auto* name = openBox_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            new TypedNameSelectsAlone(*openBox_, *name);
     }
     QFileDialog& box = *openBox_;
     box.setFileMode(dialog.Flags & cdlOFNFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     box.setDirectory(QDir::currentPath());
     box.setNameFilter(nameFilter(dialog.Filter));
-    // Each use starts as a new dialog would: with the caller's name in its
-    // box, or none (the box is the dialog's own line edit; selectFile()
-    // leaves it as it was for an empty name).
+    // Each use starts as a new dialog would: no completions up, the
+    // caller's name in its box or none (selectFile() leaves the box as it
+    // was for an empty name), and nothing selected in its list. A row left
+    // selected (even the folder itself, which emptying the box or typing a
+    // path selects on the way) would be taken with the next name and the
+    // choice lost. The box and the lists are the dialog's own widgets, known
+    // by their names.
     auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name && name->completer() && name->completer()->popup()) name->completer()->popup()->hide();
     if (name) name->clear();
-    box.selectFile(QString::fromStdString(dialog.FileName));
+    if (dialog.FileName.empty()) {
+        for (const char* list : {"listView", "treeView"})
+            if (auto* view = box.findChild<QAbstractItemView*>(QLatin1String(list)); view && view->selectionModel())
+                view->selectionModel()->clear();
+    } else {
+        box.selectFile(QString::fromStdString(dialog.FileName));
+    }
     const int answer = box.exec();
     // A dialog that is only hidden leaves behind what a destroyed one takes
     // with it: the name box's list of completions, which stays the active

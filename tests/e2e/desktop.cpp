@@ -302,11 +302,11 @@ bool GameWindow::windowGone(const QString& title, int ms) const {
 bool within(int ms, const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) {
+    for (;;) {
         if (done()) return true;
+        if (clock.elapsed() >= ms) return false;
         QThread::msleep(50);
     }
-    return false;
 }
 
 

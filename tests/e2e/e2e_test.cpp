@@ -380,7 +380,8 @@ TEST(StuckAudioDevice, ThePlayerNeverWaitsForIt) {
 }
 
 TEST_P(Playing, TheCaptionScrollsTheTitleEvery300Milliseconds) {
-    const QStringList frames{"", "      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor",
+    // The empty frames as one space, which the desktop shows as it is.
+    const QStringList frames{" ", "      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor",
                              "lindor", "indor", "ndor", "dor", "or", "r"};
     QStringList seen;
     std::vector<qint64> at;
@@ -405,7 +406,7 @@ TEST_P(Playing, TheCaptionScrollsTheTitleEvery300Milliseconds) {
     // Steps of 300 ms between the sliding frames.
     std::vector<qint64> steps;
     for (std::size_t i = 2; i < at.size(); ++i)
-        if (!seen[qsizetype(i - 1)].isEmpty() && !seen[qsizetype(i)].isEmpty()) steps.push_back(at[i] - at[i - 1]);
+        if (seen[qsizetype(i - 1)] != frames[0] && seen[qsizetype(i)] != frames[0]) steps.push_back(at[i] - at[i - 1]);
     ASSERT_GE(steps.size(), 8u);
     std::sort(steps.begin(), steps.end());
     EXPECT_NEAR(double(steps[steps.size() / 2]), 300.0, 40.0);
