@@ -11,7 +11,8 @@
 #
 # 1. Start-up: from exec to the window drawn and settled, its pixels read
 #    back from the X server (bench/map_time.cpp --settled), for the game, the
-#    game without its music folder ("silent"), the bare Qt window with a
+#    game without its music folder ("silent"), the game with no sound
+#    libraries to load ("mute": what its sound costs), the bare Qt window with a
 #    menu bar and a 200 × 200 picture ("floor", bench/qt_floor.cpp) and the
 #    peers; every program once a round, the order turning each round; the
 #    medians, and the medians of each program's ratio to the floor within a
@@ -77,14 +78,19 @@ pids+=("$xvfb")
 silent=$work/silent
 mkdir -p "$silent/Puzzles"
 cp "$build/plindor" "$silent/"
+# And without any sound library to load ("mute"): where the libraries it
+# loads with dlopen are not there, the game plays without sound.
+mute=$work/mute
+mkdir -p "$mute"
+for lib in libSDL2-2.0.so.0 libSDL2_mixer-2.0.so.0 libfluidsynth.so.3; do : >"$mute/$lib"; done
 floor_picture="resources/Puzzles/Rose Window.bmp"
-names=(game silent floor sgt-fifteen gnome-taquin)
+names=(game silent mute floor sgt-fifteen gnome-taquin)
 [ -n "${BEFORE:-}" ] && names+=(before)
 
 # The command of program $1.
 command_of() {
     case $1 in
-        game) printf '%s\n' "$build/plindor" ;;
+        game | mute) printf '%s\n' "$build/plindor" ;;
         silent) printf '%s\n' "$silent/plindor" ;;
         before) printf '%s\n' "$BEFORE" ;;
         floor) printf '%s\n' "$build/qt_floor" "$floor_picture" ;;
@@ -97,7 +103,10 @@ command_of() {
 start_settled() {
     local args changes
     mapfile -t args < <(command_of "$1")
-    read -r settled pid mapped changes < <("$build/map_time" --settled "${args[@]}" 2>>"$work/stderr.$1")
+    local libraries=${LD_LIBRARY_PATH:-}
+    [ "$1" = mute ] && libraries=$mute
+    read -r settled pid mapped changes < <(LD_LIBRARY_PATH=$libraries "$build/map_time" --settled "${args[@]}" \
+        2>>"$work/stderr.$1")
 }
 
 if wants 1; then
