@@ -19,9 +19,10 @@
 #    round.
 # 2. Resident memory (RSS and PSS) three seconds after the start, under X11
 #    and under Wayland (weston's headless backend), interleaved.
-# 3. Idle CPU and wake-ups over CPU_SECONDS, read with perf stat (task-clock
-#    in nanoseconds, context switches of every thread, those that exited
-#    included); the sound server's beside the game's.
+# 3. Idle CPU and wake-ups over CPU_SECONDS, read with perf stat: task-clock
+#    in nanoseconds and context switches (each sleep of a thread is one; a
+#    preemption counts too), of every thread, those that started or exited
+#    meanwhile included; the sound server's beside each program's.
 # 4. Press to repaint: mouse presses through XTEST on a cell beside the gap,
 #    to the cell's pixels changed on the X server (bench/repaint.cpp), also
 #    after idle spells long enough for the audio devices to have closed.
