@@ -14,12 +14,20 @@ install_missing() {
 }
 
 # Starts an Xvfb of its own and points DISPLAY at it; its pid is in $xvfb.
+# The server picks a display number nobody uses and tells it through a pipe
+# (-displayfd), so no other server's display is ever taken. It does not
+# start afresh each time its last client goes (-noreset): every program
+# measured finds it as the one before did.
 start_xvfb() {
-    local display=:$(( (RANDOM % 400) + 100 ))
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    local fifo number
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     xvfb=$!
-    export DISPLAY=$display
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    read -r -t 10 number <"$fifo" || true
+    rm -f "$fifo"
+    [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=:$number
 }
 
 ticks=$(getconf CLK_TCK)

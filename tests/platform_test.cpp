@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/controls.h"
 #include "platform/paths.h"
@@ -22,6 +23,73 @@ TEST(Picture, HandlesFollowObjectsNotPixels) {
     EXPECT_FALSE(sameTile(a, lookAlike));
     EXPECT_TRUE(sameTile(Picture(), Picture()));
     EXPECT_EQ(Picture().handle(), 0u);
+}
+
+// A 4 × 4 picture with drawings for screens of 1.5 and 2, each made when
+// first needed; `made` counts how often each was made.
+struct LaterDrawings {
+    int made15 = 0, made2 = 0;
+    std::function<Image()> make15 = [] { return Image(6, 6, 0x150000); };
+    std::function<Image()> make2 = [] { return Image(8, 8, 0x200000); };
+    Picture picture() {
+        return Picture::withSharper(Image(4, 4, 0x100000),
+                                    {{2.0, [this] { ++made2; return make2(); }}, {1.5, [this] { ++made15; return make15(); }}});
+    }
+};
+
+TEST(Picture, MakesASharperDrawingOnlyWhenAScreenFirstNeedsItAndOnce) {
+    LaterDrawings later;
+    const Picture p = later.picture();
+    EXPECT_EQ(p.width(), 4);
+    EXPECT_EQ(p.image().pixel(0, 0), 0xff100000u);
+    struct {
+        double scale, density;
+        int made15, made2;
+    } const asks[] = {
+        {1.0, 1.0, 0, 0},   // a screen of scale 1 makes nothing
+        {1.25, 1.5, 1, 0},  // the least dense drawing at least as dense as the screen
+        {1.5, 1.5, 1, 0},   // made once only
+        {2.0, 2.0, 1, 1},   // the window moved to a denser screen
+        {3.0, 2.0, 1, 1},   // denser than any drawing: the densest there is
+        {1.0, 1.0, 1, 1},   // and back
+    };
+    for (const auto& a : asks) {
+        const Picture::Drawing d = p.sharpest(a.scale);
+        EXPECT_EQ(d.density, a.density) << "scale " << a.scale;
+        EXPECT_EQ(d.image->width(), int(4 * a.density)) << "scale " << a.scale;
+        EXPECT_EQ(later.made15, a.made15) << "scale " << a.scale;
+        EXPECT_EQ(later.made2, a.made2) << "scale " << a.scale;
+    }
+    // Every copy of the picture shares what was made.
+    const Picture copy = p;
+    EXPECT_EQ(copy.sharpest(2.0).image->pixel(0, 0), 0xff200000u);
+    EXPECT_EQ(later.made2, 1);
+}
+
+TEST(Picture, ADrawingThatCannotBeMadeGivesWayToTheNextBestAndIsNotTriedAgain) {
+    LaterDrawings later;
+    later.make2 = [] { return Image(); };           // unreadable
+    later.make15 = [] { return Image(4, 4, 0); };  // no sharper than the picture
+    const Picture p = later.picture();
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(p.sharpest(2.0).density, 1.0);
+        EXPECT_EQ(p.sharpest(1.5).density, 1.0);
+    }
+    EXPECT_EQ(later.made2, 1);
+    EXPECT_EQ(later.made15, 1);
+
+    LaterDrawings only15;
+    only15.make2 = [] { return Image(); };
+    const Picture q = only15.picture();
+    EXPECT_EQ(q.sharpest(2.0).density, 1.5);
+}
+
+TEST(Picture, DrawingsGivenMadeAreChosenByTheirSize) {
+    const Picture p = Picture::fromImage(Image(4, 4, 0), {Image(8, 8, 0), Image(6, 6, 0), Image(3, 3, 0)});
+    EXPECT_EQ(p.sharpest(1.0).density, 1.0);
+    EXPECT_EQ(p.sharpest(1.5).density, 1.5);
+    EXPECT_EQ(p.sharpest(1.75).density, 2.0);
+    EXPECT_EQ(Picture().sharpest(2.0).image->isNull(), true);
 }
 
 TEST(PictureControl, TakingTheDrawnImageMakesANewPictureEachTime) {

@@ -36,26 +36,53 @@ void Image::blit(const Image& src, int sx, int sy, int w, int h, int dx, int dy)
     }
 }
 
-Picture Picture::make(Image image, int width, int height, std::vector<Image> sharper) {
+Picture Picture::make(Image image, int width, int height, std::vector<Later> sharper) {
     static std::atomic<std::uint64_t> lastHandle{0};
+    std::sort(sharper.begin(), sharper.end(), [](const Later& a, const Later& b) { return a.density < b.density; });
     Picture p;
-    p.obj_ = std::make_shared<const Object>(Object{++lastHandle, std::move(image), width, height, std::move(sharper)});
+    p.obj_ = std::make_shared<Object>();
+    p.obj_->handle = ++lastHandle;
+    p.obj_->image = std::move(image);
+    p.obj_->width = width;
+    p.obj_->height = height;
+    p.obj_->sharper = std::move(sharper);
     return p;
 }
 
 Picture Picture::fromImage(Image image, std::vector<Image> sharper) {
     const int w = image.width(), h = image.height();
-    std::erase_if(sharper, [w](const Image& s) { return w <= 0 || s.width() <= w; });
-    std::sort(sharper.begin(), sharper.end(), [](const Image& a, const Image& b) { return a.width() < b.width(); });
-    return make(std::move(image), w, h, std::move(sharper));
+    std::vector<Later> made;
+    for (Image& s : sharper)
+        if (w > 0 && s.width() > w) made.push_back({double(s.width()) / w, nullptr, std::move(s)});
+    return make(std::move(image), w, h, std::move(made));
+}
+
+Picture Picture::withSharper(Image image, std::vector<Sharper> sharper) {
+    const int w = image.width(), h = image.height();
+    std::vector<Later> later;
+    for (Sharper& s : sharper)
+        if (w > 0 && s.density > 1.0 && s.make) later.push_back({s.density, std::move(s.make), std::nullopt});
+    return make(std::move(image), w, h, std::move(later));
 }
 
 Picture::Drawing Picture::sharpest(double scale) const {
     Drawing best{&image(), 1.0};
-    if (!obj_) return best;
-    for (const Image& s : obj_->sharper) {
-        if (best.density >= scale - 1e-6) break;
-        best = {&s, double(s.width()) / obj_->width};
+    if (!obj_ || obj_->sharper.empty() || best.density >= scale - 1e-6) return best;
+    std::lock_guard lock(obj_->making);
+    auto& sharper = obj_->sharper;
+    const int n = int(sharper.size());
+    int wanted = 0;
+    while (wanted < n - 1 && sharper[std::size_t(wanted)].density < scale - 1e-6) ++wanted;
+    // The one wanted, else the denser ones, else the less dense ones.
+    for (int step = 0; step < n; ++step) {
+        const int i = wanted + step < n ? wanted + step : wanted - (wanted + step - n) - 1;
+        Later& s = sharper[std::size_t(i)];
+        if (s.make) {
+            Image made = s.make();
+            s.make = nullptr;
+            if (made.width() > obj_->width) s.image = std::move(made);
+        }
+        if (s.image) return {&*s.image, double(s.image->width()) / obj_->width};
     }
     return best;
 }

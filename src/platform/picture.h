@@ -7,7 +7,10 @@
 // can never come back on a different picture.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace plindor {
@@ -55,6 +58,15 @@ public:
     // a whole multiple or so of the picture's size: 1.5 or 2 times, say).
     // The game sees only `image`; a screen shows the sharpest it can use.
     static Picture fromImage(Image image, std::vector<Image> sharper = {});
+    // A drawing for denser screens that is made only when a screen of that
+    // density first needs it (decoding them all would cost every start what
+    // only a dense screen uses): its density, device pixels per pixel of the
+    // picture, and how to make it (a null image when it cannot be).
+    struct Sharper {
+        double density;
+        std::function<Image()> make;
+    };
+    static Picture withSharper(Image image, std::vector<Sharper> sharper);
     // A picture whose pixels were never read, of its file's size: pictures
     // too large for any use in the game are known by their size alone. It
     // shows nothing (its image is null).
@@ -68,7 +80,9 @@ public:
     const Image& image() const;
 
     // The drawing to show on a screen of `scale` device pixels a pixel: the
-    // least dense one at least that dense, else the densest there is.
+    // least dense one at least that dense, else the densest there is; one
+    // that cannot be made gives way to the next. It is made now if it has
+    // not been, once for all the copies of the picture.
     struct Drawing {
         const Image* image;
         double density;  // its pixels per pixel of the picture
@@ -76,14 +90,20 @@ public:
     Drawing sharpest(double scale) const;
 
 private:
+    struct Later {
+        double density;
+        std::function<Image()> make;  // empty once made or tried
+        std::optional<Image> image;   // a drawing sharper than the picture, once made
+    };
     struct Object {
         std::uint64_t handle;
         Image image;
         int width, height;
-        std::vector<Image> sharper;
+        std::vector<Later> sharper;  // by density, least dense first
+        std::mutex making;           // guards `sharper` while a drawing is made
     };
-    static Picture make(Image image, int width, int height, std::vector<Image> sharper = {});
-    std::shared_ptr<const Object> obj_;
+    static Picture make(Image image, int width, int height, std::vector<Later> sharper = {});
+    std::shared_ptr<Object> obj_;
 };
 
 // The tile-identity test: both show the very same picture object (or both

@@ -4,8 +4,14 @@
 
 namespace plindor {
 
+namespace {
+
+double scaleOf(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
+
+}  // namespace
+
 void drawPicture(QPainter& p, const QRect& target, const Picture& picture, int sx, int sy) {
-    const Picture::Drawing drawing = picture.sharpest(p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    const Picture::Drawing drawing = picture.sharpest(scaleOf(p));
     if (drawing.image->isNull()) return;
     const QImage image = asQImage(*drawing.image);
     if (drawing.density == 1.0) {

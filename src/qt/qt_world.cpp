@@ -72,11 +72,14 @@ Picture QtWorld::builtInPicture(std::string_view name) {
     const QString base = QStringLiteral(":/pictures/") + QString::fromUtf8(name.data(), qsizetype(name.size()));
     const QImage image(base + QStringLiteral(".png"));
     if (image.isNull()) return {};
-    // The same picture drawn for denser screens, when there are such drawings.
-    std::vector<Image> sharper;
-    for (const char* density : {"@1.5x", "@2x"})
-        if (const QImage s(base + QLatin1String(density) + QStringLiteral(".png")); !s.isNull()) sharper.push_back(toImage(s));
-    return Picture::fromImage(toImage(image), std::move(sharper));
+    // The same picture drawn for denser screens, where there are such
+    // drawings: each is decoded only when a screen of its density shows the
+    // picture, so that a screen of scale 1 decodes no more than it shows.
+    std::vector<Picture::Sharper> sharper;
+    for (const auto& [density, suffix] : {std::pair{1.5, "@1.5x"}, std::pair{2.0, "@2x"}})
+        if (const QString file = base + QLatin1String(suffix) + QStringLiteral(".png"); QFile::exists(file))
+            sharper.push_back({density, [file] { return toImage(QImage(file)); }});
+    return Picture::withSharper(toImage(image), std::move(sharper));
 }
 
 std::vector<std::uint8_t> QtWorld::loadResData(int id, std::string_view type) {
