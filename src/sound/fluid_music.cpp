@@ -162,12 +162,14 @@ void FluidMusic::startPreparingLocked() {
 }
 
 void FluidMusic::prepare() {
+    audio_.openInBackground();
     std::lock_guard lock(mutex_);
     prepareWanted_ = true;
     if (!tune_.empty()) startPreparingLocked();  // else at the first tune: no soundfont in memory for nothing
 }
 
 bool FluidMusic::waitUntilReady() {
+    audio_.openInBackground();
     std::unique_lock lock(mutex_);
     startPreparingLocked();
     ready_.wait(lock, [this] { return synth_ == Synth::Ready || synth_ == Synth::Missing || soundfont_.empty(); });

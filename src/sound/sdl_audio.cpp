@@ -1,10 +1,12 @@
 #include "sound/sdl_audio.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <string>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +17,15 @@ namespace plindor {
 namespace {
 constexpr int effectChannel = 0;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// While the device is open, how often its thread looks whether SDL still
+// asks for sound, and how long SDL may stay silent before the device
+// counts as gone: far more than a buffer, far less than a tune.
+constexpr auto checkEvery = 500ms;
+constexpr auto goneAfter = 1s;
+// While the device is away, the music goes on in silence in steps of this.
+constexpr auto silentStep = 100ms;
 
 // The length of the RIFF image at the start of `wave`, by its own header;
 // 0 when it is no RIFF WAVE image or claims more bytes than there are. Bytes
@@ -28,43 +39,61 @@ std::size_t riffLength(std::span<const std::uint8_t> wave) {
     const std::size_t total = body + 8;
     return total <= wave.size() ? total : 0;
 }
+
+void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes every failure to look for a card to the terminal, several
+// lines for each open SDL tries where there is none; the game says once
+// that its sound is off instead. SDL loads the same libasound, so its
+// handler is the one set here.
+void quietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&ignoreAlsa);
+}
+
+void sayNoSound() { std::fputs("plindor: no sound device; sound is off\n", stderr); }
 }  // namespace
 
-// The requests the window hands to the devices' thread, and what that
+// The requests the window hands to the device's thread, and what that
 // thread tells back. `mutex` is never held while SDL is called, so the
-// window never waits on a device; the devices' thread lives on its own copy
+// window never waits on a device; the device's thread lives on its own copy
 // of this, so that it may outlive the game when an open never returns.
 struct SdlAudio::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     enum class Library { NotLoaded, Loading, Ready, Missing } library = Library::NotLoaded;
-    bool open = false;          // the effects' device
-    bool failed = false;        // it could not be opened; not tried again
-    bool musicOpen = false;     // the music's device
-    bool musicFailed = false;
-    bool opening = false;       // the devices' thread is inside one of SDL's opens
+    bool open = false;
+    bool opening = false;       // the device's thread is inside SDL's open
     bool quit = false;
-    bool openWanted = false;
+    bool openWanted = false;    // by isOpen()
     bool musicWanted = false;
+    Clock::time_point retryAt{};  // no open is tried before this
     std::vector<std::uint8_t> wave;  // the effect to start
     bool waveWaiting = false;
-    bool waveStarting = false;       // taken by the devices' thread, not yet started
+    bool waveStarting = false;       // taken by the device's thread, not yet started
     unsigned stopsAsked = 0, stopsDone = 0;
     unsigned stopsBeforeStart = 0;   // the stops asked for before the starting effect
-    Clock::time_point closeAt, musicCloseAt;
-    // Set on the devices' thread when an effect starts, cleared by SDL_mixer
+    Clock::time_point closeAt;
+    // Set on the device's thread when an effect starts, cleared by SDL_mixer
     // when it ends or is halted.
     std::atomic<bool> sounding{false};
+    // When SDL last asked for a buffer, in the clock's ticks.
+    std::atomic<Clock::rep> heard{0};
 
-    // The music, called by SDL's audio thread under renderMutex.
+    // The music, called under renderMutex by SDL's audio thread, or by the
+    // device's thread while the device is away.
     std::mutex renderMutex;
     std::function<void(std::int16_t*, int)> music;
     std::function<bool()> musicActive;
 
-    // The devices' thread's own.
+    // The device's thread's own.
     SdlLibrary sdl;
     Mix_Chunk* chunk = nullptr;  // the effect that plays or played last
-    SDL_AudioDeviceID musicDevice = 0;
+    bool everFailed = false;     // "sound is off" has been said
+    bool away = false;           // the device went while the music played
+    Clock::time_point silentUpTo;  // how far the music has gone on in silence
 
     // Whether an effect waits, starts or sounds that no stop() has silenced.
     bool effectBusy() const {
@@ -75,13 +104,13 @@ struct SdlAudio::Shared {
         std::lock_guard lock(renderMutex);
         return musicActive && musicActive();
     }
+    bool openDue(Clock::time_point now) const { return (openWanted || musicWanted) && !open && now >= retryAt; }
+    Clock::time_point nextCheck() const;
     void run();
-    bool startAudio();
     void openDevice();
     void closeDevice();
-    void openMusicDevice();
-    void closeMusicDevice();
     void startEffect(std::span<const std::uint8_t> wave);
+    void goOnInSilence();
 };
 
 namespace {
@@ -94,8 +123,10 @@ void effectEnded(int channel) {
     if (auto* s = deviceOpen.load()) s->sounding = false;
 }
 
+// SDL_mixer calls this first for every buffer, and mixes the effect onto it.
 void renderMusic(void* shared, Uint8* stream, int bytes) {
     auto* s = static_cast<SdlAudio::Shared*>(shared);
+    s->heard = Clock::now().time_since_epoch().count();
     std::lock_guard lock(s->renderMutex);
     if (s->music) s->music(reinterpret_cast<std::int16_t*>(stream), bytes / 4);
     else std::memset(stream, 0, std::size_t(bytes));
@@ -137,15 +168,14 @@ void SdlAudio::detachMusic() {
         shared_->musicActive = nullptr;
     }
     std::lock_guard lock(shared_->mutex);
-    shared_->musicCloseAt = Clock::now();
+    shared_->closeAt = std::min(shared_->closeAt, Clock::now() + effectsIdleClose);
     shared_->wake.notify_all();
 }
 
 void SdlAudio::musicStarting() {
-    openInBackground();
     std::lock_guard lock(shared_->mutex);
-    shared_->musicCloseAt = Clock::now() + musicIdleClose;
-    if (!shared_->musicOpen && !shared_->musicFailed) shared_->musicWanted = true;
+    shared_->closeAt = std::max(shared_->closeAt, Clock::now() + musicIdleClose);
+    shared_->musicWanted = true;
     shared_->wake.notify_all();
 }
 
@@ -153,11 +183,12 @@ bool SdlAudio::isOpen() {
     openInBackground();
     std::unique_lock lock(shared_->mutex);
     shared_->openWanted = true;
-    shared_->closeAt = Clock::now() + effectsIdleClose;
+    shared_->closeAt = std::max(shared_->closeAt, Clock::now() + effectsIdleClose);
     shared_->wake.notify_all();
     shared_->wake.wait(lock, [this] {
         return shared_->library == Shared::Library::Missing ||
-               (shared_->library == Shared::Library::Ready && !shared_->openWanted && !shared_->opening);
+               (shared_->library == Shared::Library::Ready && !shared_->opening &&
+                (!shared_->openWanted || Clock::now() < shared_->retryAt));
     });
     return shared_->open;
 }
@@ -167,13 +198,14 @@ bool SdlAudio::play(std::span<const std::uint8_t> wave) {
     if (length == 0) return false;
     openInBackground();
     std::lock_guard lock(shared_->mutex);
-    if (shared_->library == Shared::Library::Missing || shared_->failed || shared_->quit) return false;
+    if (shared_->library == Shared::Library::Missing || shared_->quit) return false;
+    if (!shared_->open && Clock::now() < shared_->retryAt) return false;  // no device, for now
     if (shared_->effectBusy()) return false;  // the earlier effect plays on
-    // The devices' thread keeps its own copy, so the caller's buffer may
+    // The device's thread keeps its own copy, so the caller's buffer may
     // change as soon as this returns.
     shared_->wave.assign(wave.begin(), wave.begin() + std::ptrdiff_t(length));
     shared_->waveWaiting = true;
-    shared_->closeAt = Clock::now() + effectsIdleClose;
+    shared_->closeAt = std::max(shared_->closeAt, Clock::now() + effectsIdleClose);
     shared_->wake.notify_all();
     return true;
 }
@@ -185,29 +217,37 @@ void SdlAudio::stop() {
     shared_->wake.notify_all();
 }
 
+// When the device's thread has something to do without being asked: close
+// the device, see whether it is still there, try it again, or take the
+// music on in silence.
+Clock::time_point SdlAudio::Shared::nextCheck() const {
+    const auto now = Clock::now();
+    if (open) return std::min(closeAt, now + checkEvery);
+    auto at = Clock::time_point::max();
+    if (musicWanted) at = std::max(retryAt, now);
+    if (away) at = std::min(at, now + silentStep);
+    return at;
+}
+
 void SdlAudio::Shared::run() {
+    quietAlsa();
     SdlLibrary loaded;
     const bool ok = loaded.load();
+    if (!ok) sayNoSound();
     std::unique_lock lock(mutex);
     sdl = loaded;
     library = ok ? Library::Ready : Library::Missing;
     wake.notify_all();
     while (ok && !quit) {
         const auto hasWork = [this] {
-            const auto now = Clock::now();
-            return quit || waveWaiting || stopsAsked != stopsDone || openWanted || musicWanted ||
-                   (open && now >= closeAt) || (musicOpen && now >= musicCloseAt);
+            return quit || waveWaiting || stopsAsked != stopsDone || openDue(Clock::now());
         };
-        if (open || musicOpen) {
-            auto until = Clock::time_point::max();
-            if (open) until = std::min(until, closeAt);
-            if (musicOpen) until = std::min(until, musicCloseAt);
-            wake.wait_until(lock, until, hasWork);
-        } else {
-            wake.wait(lock, hasWork);
-        }
+        const auto until = nextCheck();
+        if (until == Clock::time_point::max()) wake.wait(lock, hasWork);
+        else wake.wait_until(lock, until, hasWork);
         if (quit) break;
 
+        const auto now = Clock::now();
         const unsigned stops = stopsAsked;
         const bool halt = stops != stopsDone;
         std::vector<std::uint8_t> effect;
@@ -218,35 +258,45 @@ void SdlAudio::Shared::run() {
             waveStarting = true;
             stopsBeforeStart = stops;
         }
-        const bool toOpen = (start || openWanted) && !open && !failed;
-        const bool toOpenMusic = musicWanted && !musicOpen && !musicFailed;
-        openWanted = musicWanted = false;
-        opening = toOpen || toOpenMusic;
-        const auto now = Clock::now();
+        const bool toOpen = !open && now >= retryAt && (start || openWanted || musicWanted);
+        if (toOpen) openWanted = musicWanted = false;
+        opening = toOpen;
         const bool idle = open && !start && !halt && now >= closeAt;
-        const bool musicIdle = musicOpen && !toOpenMusic && now >= musicCloseAt;
+        const bool wasOpen = open;
         lock.unlock();
 
-        // The effect first: a press's click is not to wait for the music's open.
-        if (halt && open) sdl.Mix_HaltChannel(effectChannel);
+        // The effect first: a press's click is not to wait for anything else.
+        if (halt && wasOpen) sdl.Mix_HaltChannel(effectChannel);
         if (toOpen) openDevice();
         if (start && open) startEffect(effect);
-        if (toOpenMusic) openMusicDevice();
-        const bool close = idle && sdl.Mix_Playing(-1) == 0;
-        const bool closeMusic = musicIdle && !musicPlays();
+        bool gone = false;
+        if (wasOpen) {
+            // SDL stops asking for sound when its device goes, a sound
+            // server that died among them.
+            const auto heardAt = Clock::time_point(Clock::duration(heard.load()));
+            gone = now - heardAt > goneAfter;
+        }
+        const bool musicOn = musicPlays();
+        const bool close = gone || (idle && !musicOn && sdl.Mix_Playing(-1) == 0);
         if (close) closeDevice();
-        if (closeMusic) closeMusicDevice();
+        if (gone) {
+            away = musicOn;
+            silentUpTo = Clock::now();
+        }
+        if (!open) goOnInSilence();
 
         lock.lock();
-        if (idle && !close) closeAt = Clock::now() + effectsIdleClose;
-        if (musicIdle && !closeMusic) musicCloseAt = Clock::now() + musicIdleClose;
+        if (idle && !close) closeAt = Clock::now() + (musicOn ? musicIdleClose : effectsIdleClose);
+        if (gone) retryAt = Clock::now() + retryAfter;
+        // While the music would play, its device is tried again and again,
+        // as seldom as the retries allow.
+        if (!open && away) musicWanted = true;
         stopsDone = stops;
         waveStarting = false;
         opening = false;
         wake.notify_all();
     }
     lock.unlock();
-    closeMusicDevice();
     closeDevice();
     if (ok) {
         sdl.SDL_Quit();  // frees what SDL keeps, its hints among it
@@ -255,17 +305,15 @@ void SdlAudio::Shared::run() {
     }
 }
 
-// SDL's audio, once more for each device to be opened (each close ends
-// one); on the devices' thread, with `mutex` free: SDL may take its time.
-bool SdlAudio::Shared::startAudio() {
+// On the device's thread, with `mutex` free: SDL may take its time.
+void SdlAudio::Shared::openDevice() {
     // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
-
-void SdlAudio::Shared::openDevice() {
-    bool ok = startAudio();
+    bool ok = sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    heard = Clock::now().time_since_epoch().count();
     if (ok && sdl.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) != 0) {
+        // Quit, so that the next try looks for a driver afresh: the sound
+        // server may be back by then.
         sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ok = false;
     }
@@ -274,15 +322,21 @@ void SdlAudio::Shared::openDevice() {
         sounding = false;
         deviceOpen = this;
         sdl.Mix_ChannelFinished(&effectEnded);
+        sdl.Mix_HookMusic(&renderMusic, this);
+    } else if (!everFailed) {
+        everFailed = true;
+        sayNoSound();
     }
     std::lock_guard lock(mutex);
     open = ok;
-    failed = !ok;
-    closeAt = Clock::now() + effectsIdleClose;
+    if (ok) away = false;
+    else retryAt = Clock::now() + retryAfter;
+    closeAt = std::max(closeAt, Clock::now() + effectsIdleClose);
 }
 
 void SdlAudio::Shared::closeDevice() {
     if (!open) return;
+    sdl.Mix_HookMusic(nullptr, nullptr);  // waits for a render under way
     sdl.Mix_HaltChannel(-1);
     sdl.Mix_ChannelFinished(nullptr);
     deviceOpen = nullptr;
@@ -295,48 +349,25 @@ void SdlAudio::Shared::closeDevice() {
     open = false;
 }
 
-void SdlAudio::Shared::openMusicDevice() {
-    bool ok = startAudio();
-    if (ok) {
-        // The disk driver takes a device's name for the file it writes; the
-        // effects' device has the one it was given, the music one beside it.
-        std::string name;
-        const char* driver = sdl.SDL_GetCurrentAudioDriver();
-        if (driver && std::strcmp(driver, "disk") == 0) {
-            const char* file = std::getenv("SDL_DISKAUDIOFILE");
-            name = std::string(file && *file ? file : "sdlaudio.raw") + ".music";
-        }
-        // No changes allowed: SDL converts to what the hardware wants, and
-        // the music is rendered at exactly sampleRate.
-        SDL_AudioSpec want{};
-        want.freq = sampleRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = musicBufferFrames;
-        want.callback = &renderMusic;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        musicDevice = sdl.SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
-        if (musicDevice == 0) {
-            sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            ok = false;
-        } else {
-            sdl.SDL_PauseAudioDevice(musicDevice, 0);
-        }
+// While the device is away, the music is rendered into nothing as time
+// passes, so that a tune still ends when it would have and the next one
+// follows.
+void SdlAudio::Shared::goOnInSilence() {
+    if (!away) return;
+    if (!musicPlays()) {
+        away = false;
+        return;
     }
-    std::lock_guard lock(mutex);
-    musicOpen = ok;
-    musicFailed = !ok;
-    musicCloseAt = Clock::now() + musicIdleClose;
-}
-
-void SdlAudio::Shared::closeMusicDevice() {
-    if (!musicOpen) return;
-    sdl.SDL_CloseAudioDevice(musicDevice);  // waits for a render under way
-    musicDevice = 0;
-    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    std::lock_guard lock(mutex);
-    musicOpen = false;
+    const auto now = Clock::now();
+    std::vector<std::int16_t> nowhere(2 * 4096);
+    while (silentUpTo + std::chrono::microseconds(4096 * 1000000LL / sampleRate) <= now) {
+        {
+            std::lock_guard lock(renderMutex);
+            if (!music) break;
+            music(nowhere.data(), 4096);
+        }
+        silentUpTo += std::chrono::microseconds(4096 * 1000000LL / sampleRate);
+    }
 }
 
 void SdlAudio::Shared::startEffect(std::span<const std::uint8_t> effect) {
