@@ -21,7 +21,7 @@ namespace {
 class MidiOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (FluidMusic::findSoundfont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+        if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
         dir = std::filesystem::temp_directory_path() / ("plindor-fluid-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         capture = dir / "out.raw";
@@ -74,7 +74,8 @@ protected:
 
 // A player on the real device, wired as the game wires it, counting Done.
 struct Rig {
-    explicit Rig(const std::string& soundfont = FluidMusic::findSoundfont()) : midi(audio, soundfont) {
+    explicit Rig(std::vector<std::string> soundfonts = FluidMusic::findSoundfonts())
+        : midi(audio, std::move(soundfonts)) {
         midi.ended = [this](int, std::uint64_t token) { player.tuneEnded(token); };
         player.done = [this](int) { ++done; };
     }
@@ -198,7 +199,7 @@ TEST_F(MidiOnDisk, StoppingOrClosingATuneFadesItOut) {
             const std::string what = std::string(soundfont) + ", " + command;
             std::filesystem::remove(music);
             {
-                Rig r(soundfont);
+                Rig r({soundfont});
                 r.player.setFileName(dir.string() + "\\organ.mid");
                 r.player.command("open");
                 ASSERT_TRUE(r.midi.waitUntilReady()) << what;
@@ -233,35 +234,147 @@ TEST_F(MidiOnDisk, StoppingOrClosingATuneFadesItOut) {
     if (tried == 0) GTEST_SKIP() << "neither TimGM6mb nor FluidR3_GM is installed";
 }
 
-// SDL_SOUNDFONTS, SDL_mixer's list of soundfonts, names the one to use: the
-// first of it that is there, else the system's own.
-TEST(Soundfonts, TheFirstOfSdlSoundfontsThatIsThereIsUsed) {
+// SDL_SOUNDFONTS, SDL_mixer's list of soundfonts, names those to try first,
+// in its order, those that are there; the system's own come after them.
+TEST(Soundfonts, SdlSoundfontsComeFirstInTheirOrderThenTheSystemsOwn) {
     unsetenv("SDL_SOUNDFONTS");
-    const std::string system = FluidMusic::findSoundfont();
+    const std::vector<std::string> system = FluidMusic::findSoundfonts();
     const auto dir = std::filesystem::temp_directory_path() / ("plindor-sf-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string mine = (dir / "mine.sf2").string(), other = (dir / "other.sf2").string();
     std::ofstream(mine) << "RIFF";
     std::ofstream(other) << "RIFF";
     const std::string missing = (dir / "missing.sf2").string();
-    struct Case {
-        std::string list, expected;
+    const auto then = [&system](std::vector<std::string> first) {
+        for (const std::string& s : system)
+            if (std::find(first.begin(), first.end(), s) == first.end()) first.push_back(s);
+        return first;
     };
-    for (const Case& c : {Case{mine, mine}, Case{missing + ":" + other + ":" + mine, other},
-                          Case{":" + mine + ":", mine}, Case{missing, system}, Case{"", system},
+    struct Case {
+        std::string list;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{mine, then({mine})}, Case{missing + ":" + other + ":" + mine, then({other, mine})},
+                          Case{":" + mine + ":" + mine, then({mine})}, Case{missing, system}, Case{"", system},
                           Case{dir.string(), system}}) {
         setenv("SDL_SOUNDFONTS", c.list.c_str(), 1);
-        EXPECT_EQ(FluidMusic::findSoundfont(), c.expected) << "SDL_SOUNDFONTS=" << c.list;
+        EXPECT_EQ(FluidMusic::findSoundfonts(), c.expected) << "SDL_SOUNDFONTS=" << c.list;
     }
     unsetenv("SDL_SOUNDFONTS");
     std::filesystem::remove_all(dir);
+}
+
+// A soundfont that is there but does not load (cut short, or no soundfont
+// at all) gives way to the next: the tune sounds.
+TEST_F(MidiOnDisk, ASoundfontThatDoesNotLoadGivesWayToTheNext) {
+    const std::string good = FluidMusic::findSoundfonts().front();
+    std::ifstream in(good, std::ios::binary);
+    std::vector<char> head(4096);
+    in.read(head.data(), std::streamsize(head.size()));
+    const auto cut = dir / "cut.sf2", text = dir / "text.sf2";
+    std::ofstream(cut, std::ios::binary).write(head.data(), in.gcount());
+    std::ofstream(text) << "RIFF, but not really";
+    for (const auto& bad : {cut, text}) {
+        std::filesystem::remove(music);
+        {
+            Rig r({bad.string(), good});
+            r.player.setFileName(dir.string() + "\\tune.mid");
+            r.player.command("open");
+            ASSERT_TRUE(r.midi.waitUntilReady()) << bad;
+            r.player.command("play");
+            runEvents(3000, [&] { return r.done > 0; });
+            EXPECT_EQ(r.done, 1) << bad;
+        }
+        EXPECT_GT(loudSamples(), 1000) << bad << ": the note was heard";
+    }
+}
+
+// A soundfont made to load slowly: its preset table claims nearly 4 GB of
+// a sparse file, which FluidSynth reads entry by entry. The player is let
+// go at once all the same, and nothing of the load is waited for.
+TEST_F(MidiOnDisk, NothingWaitsForASoundfontStillLoading) {
+    const auto slow = dir / "slow.sf2";
+    {
+        const std::uint32_t presets = 38u * 100000000u;  // bytes: 100 million entries of 38
+        auto le = [](std::uint32_t v) {
+            return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        };
+        const std::string info = "INFOifil" + le(4) + std::string("\x02\x00\x01\x00", 4);
+        const std::string sdta = "sdtasmpl" + le(0);
+        const std::string pdta = "pdtaphdr" + le(presets);
+        std::string head = "sfbkLIST" + le(std::uint32_t(info.size())) + info + "LIST" +
+                           le(std::uint32_t(sdta.size())) + sdta + "LIST" + le(std::uint32_t(pdta.size()) + presets) + pdta;
+        head = "RIFF" + le(std::uint32_t(head.size()) + presets) + head;
+        std::ofstream f(slow, std::ios::binary);
+        f.write(head.data(), std::streamsize(head.size()));
+        f.seekp(std::streamoff(presets) - 1, std::ios::cur);
+        f.put(0);
+    }
+    QElapsedTimer clock;
+    {
+        Rig r({slow.string()});
+        r.player.setFileName(dir.string() + "\\tune.mid");
+        r.player.command("open");
+        r.midi.prepare();
+        r.player.command("play");
+        runEvents(500);
+        EXPECT_EQ(r.done, 0);
+        clock.start();
+    }
+    EXPECT_LT(clock.elapsed(), 1000) << "the player waited for the soundfont";
+    std::filesystem::remove(slow);  // the load, left behind, reads on from what it has open
+}
+
+// A tune that ends by itself rings out: its last note's release and the
+// reverberation after it are heard in full, though the player is closed at
+// its end (as the background rotation does) or put back to its start (as
+// the victory tune's repeat does). Stopping it is what fades it.
+TEST_F(MidiOnDisk, ATuneThatEndsByItselfIsNotFaded) {
+    const auto strings = test::oneNoteTune(4, 250000, 48, 60, 120);  // a second of strings, released at the end
+    std::ofstream(dir / "strings.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(strings.data()), std::streamsize(strings.size()));
+    for (const char* atEnd : {"close", "next"}) {
+        std::filesystem::remove(music);
+        {
+            Rig r;
+            r.player.done = [&](int) {
+                ++r.done;
+                r.player.command(atEnd);
+            };
+            r.player.setFileName(dir.string() + "\\strings.mid");
+            r.player.command("open");
+            ASSERT_TRUE(r.midi.waitUntilReady());
+            r.player.command("play");
+            runEvents(3000, [&] { return r.done > 0; });
+            ASSERT_EQ(r.done, 1) << atEnd;
+            runEvents(1000);
+        }
+        const auto samples = musicSamples();
+        std::vector<int> left;
+        for (std::size_t i = 0; i < samples.size(); i += 2) left.push_back(samples[i]);
+        std::size_t onset = 0;
+        while (onset < left.size() && std::abs(left[onset]) < 300) ++onset;
+        ASSERT_LT(onset, left.size()) << atEnd << ": the note was heard";
+        auto peak = [&](double fromS, double toS) {
+            int p = 0;
+            for (std::size_t i = onset + std::size_t(fromS * 44100); i < std::min(left.size(), onset + std::size_t(toS * 44100)); ++i)
+                p = std::max(p, std::abs(left[i]));
+            return p;
+        };
+        const int held = peak(0.5, 0.95);
+        const int ringing = peak(1.1, 1.3);  // from 100 ms after the release
+        RecordProperty(std::string("held_") + atEnd, held);
+        RecordProperty(std::string("ringing_") + atEnd, ringing);
+        EXPECT_GT(held, 2000) << atEnd;
+        EXPECT_GT(ringing, held / 50) << atEnd << ": the release was cut (" << ringing << " against " << held << ")";
+    }
 }
 
 TEST_F(MidiOnDisk, WithoutASoundfontNothingOpensAndNothingIsReported) {
     const std::filesystem::path notASoundfont = dir / "broken.sf2";
     std::ofstream(notASoundfont) << "RIFF, but not really";
     for (const std::string& soundfont : {std::string(), notASoundfont.string()}) {
-        Rig r(soundfont);
+        Rig r({soundfont});
         r.player.setFileName(dir.string() + "\\tune.mid");
         r.player.command("open");
         if (soundfont.empty()) {
