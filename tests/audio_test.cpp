@@ -133,15 +133,15 @@ TEST(NoAudioDevice, SaysSoundIsOffInOneLine) {
 }
 
 // A device that could not be opened (a sound server not yet there, or
-// restarting) is tried again once something is to sound a little later:
-// the failure is not remembered for good, nor is it retried at once.
+// restarting) is tried again by the next press a moment later: the failure
+// is not remembered for good, nor is it retried at once.
 TEST_F(DiskAudio, ADeviceThatFailedToOpenIsTriedAgainLater) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     SdlAudio audio;
     EXPECT_FALSE(audio.isOpen());
     setenv("SDL_AUDIODRIVER", "disk", 1);  // the device is back
     EXPECT_FALSE(audio.play(test::HeadlessWorld::waveFile(61))) << "retried at once";
-    std::this_thread::sleep_for(SdlAudio::retryAfter + 100ms);
+    std::this_thread::sleep_for(SdlAudio::pressRetryAfter + 50ms);
     EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
     std::this_thread::sleep_for(500ms);
     EXPECT_GT(loudSamples(captured()), 500) << "the click was heard";

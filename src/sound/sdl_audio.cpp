@@ -69,7 +69,8 @@ struct SdlAudio::Shared {
     bool quit = false;
     bool openWanted = false;    // by isOpen()
     bool musicWanted = false;
-    Clock::time_point retryAt{};  // no open is tried before this
+    Clock::time_point retryAt{};  // no open is tried for the music before this
+    Clock::time_point triedAt{};  // the last open tried
     std::vector<std::uint8_t> wave;  // the effect to start
     bool waveWaiting = false;
     bool waveStarting = false;       // taken by the device's thread, not yet started
@@ -199,7 +200,7 @@ bool SdlAudio::play(std::span<const std::uint8_t> wave) {
     openInBackground();
     std::lock_guard lock(shared_->mutex);
     if (shared_->library == Shared::Library::Missing || shared_->quit) return false;
-    if (!shared_->open && Clock::now() < shared_->retryAt) return false;  // no device, for now
+    if (!shared_->open && Clock::now() < shared_->triedAt + pressRetryAfter) return false;  // no device, for now
     if (shared_->effectBusy()) return false;  // the earlier effect plays on
     // The device's thread keeps its own copy, so the caller's buffer may
     // change as soon as this returns.
@@ -258,7 +259,7 @@ void SdlAudio::Shared::run() {
             waveStarting = true;
             stopsBeforeStart = stops;
         }
-        const bool toOpen = !open && now >= retryAt && (start || openWanted || musicWanted);
+        const bool toOpen = !open && (start || ((openWanted || musicWanted) && now >= retryAt));
         if (toOpen) openWanted = musicWanted = false;
         opening = toOpen;
         const bool idle = open && !start && !halt && now >= closeAt;
@@ -329,6 +330,7 @@ void SdlAudio::Shared::openDevice() {
     }
     std::lock_guard lock(mutex);
     open = ok;
+    triedAt = Clock::now();
     if (ok) away = false;
     else retryAt = Clock::now() + retryAfter;
     closeAt = std::max(closeAt, Clock::now() + effectsIdleClose);

@@ -71,9 +71,12 @@ public:
     static constexpr std::chrono::milliseconds effectsIdleClose{250};
     // How long it stays open after a tune has ended: the next tune comes.
     static constexpr std::chrono::seconds musicIdleClose{5};
-    // How long after a failed open, or a device gone away, the next try
-    // waits at least.
+    // How long after a failed open, or a device gone away, the music tries
+    // the device again, and how long a press waits at least: the next
+    // press after a sound server is back clicks, and nothing retries
+    // busily while it is away.
     static constexpr std::chrono::seconds retryAfter{2};
+    static constexpr std::chrono::milliseconds pressRetryAfter{250};
     static constexpr int sampleRate = 44100;
 
     struct Shared;  // what the device's thread shares with the window's
