@@ -19,11 +19,9 @@ constexpr int effectChannel = 0;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// While the device is open, how often its thread looks whether SDL still
-// asks for sound, and how long SDL may stay silent before the device
-// counts as gone: far more than a buffer, far less than a tune.
+// While the device is open, how often its thread looks whether SDL has
+// told of it going.
 constexpr auto checkEvery = 500ms;
-constexpr auto goneAfter = 1s;
 // While the device is away, the music goes on in silence in steps of this.
 constexpr auto silentStep = 100ms;
 
@@ -80,8 +78,6 @@ struct SdlAudio::Shared {
     // Set on the device's thread when an effect starts, cleared by SDL_mixer
     // when it ends or is halted.
     std::atomic<bool> sounding{false};
-    // When SDL last asked for a buffer, in the clock's ticks.
-    std::atomic<Clock::rep> heard{0};
 
     // The music, called under renderMutex by SDL's audio thread, or by the
     // device's thread while the device is away.
@@ -112,6 +108,7 @@ struct SdlAudio::Shared {
     void closeDevice();
     void startEffect(std::span<const std::uint8_t> wave);
     void goOnInSilence();
+    bool deviceGone();
 };
 
 namespace {
@@ -127,7 +124,6 @@ void effectEnded(int channel) {
 // SDL_mixer calls this first for every buffer, and mixes the effect onto it.
 void renderMusic(void* shared, Uint8* stream, int bytes) {
     auto* s = static_cast<SdlAudio::Shared*>(shared);
-    s->heard = Clock::now().time_since_epoch().count();
     std::lock_guard lock(s->renderMutex);
     if (s->music) s->music(reinterpret_cast<std::int16_t*>(stream), bytes / 4);
     else std::memset(stream, 0, std::size_t(bytes));
@@ -270,13 +266,7 @@ void SdlAudio::Shared::run() {
         if (halt && wasOpen) sdl.Mix_HaltChannel(effectChannel);
         if (toOpen) openDevice();
         if (start && open) startEffect(effect);
-        bool gone = false;
-        if (wasOpen) {
-            // SDL stops asking for sound when its device goes, a sound
-            // server that died among them.
-            const auto heardAt = Clock::time_point(Clock::duration(heard.load()));
-            gone = now - heardAt > goneAfter;
-        }
+        const bool gone = wasOpen && deviceGone();
         const bool musicOn = musicPlays();
         const bool close = gone || (idle && !musicOn && sdl.Mix_Playing(-1) == 0);
         if (close) closeDevice();
@@ -306,16 +296,30 @@ void SdlAudio::Shared::run() {
     }
 }
 
+// Whether the open device has gone (a sound server that died, a headset
+// unplugged): SDL says so with an event, and goes on asking for sound as
+// though it played.
+bool SdlAudio::Shared::deviceGone() {
+    bool removed = false;
+    SDL_Event events[16];
+    for (int n; (n = sdl.SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED)) > 0;)
+        for (int i = 0; i < n; ++i)
+            removed = removed || (events[i].type == SDL_AUDIODEVICEREMOVED && !events[i].adevice.iscapture);
+    return removed;
+}
+
+// SDL tells of devices gone through its events.
+constexpr Uint32 subsystems = SDL_INIT_AUDIO | SDL_INIT_EVENTS;
+
 // On the device's thread, with `mutex` free: SDL may take its time.
 void SdlAudio::Shared::openDevice() {
     // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    bool ok = sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    heard = Clock::now().time_since_epoch().count();
+    bool ok = sdl.SDL_InitSubSystem(subsystems) == 0;
     if (ok && sdl.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) != 0) {
         // Quit, so that the next try looks for a driver afresh: the sound
         // server may be back by then.
-        sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl.SDL_QuitSubSystem(subsystems);
         ok = false;
     }
     if (ok) {
@@ -346,7 +350,7 @@ void SdlAudio::Shared::closeDevice() {
     if (chunk) sdl.Mix_FreeChunk(chunk);
     chunk = nullptr;
     sdl.Mix_CloseAudio();
-    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.SDL_QuitSubSystem(subsystems);
     std::lock_guard lock(mutex);
     open = false;
 }

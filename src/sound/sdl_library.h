@@ -18,6 +18,7 @@ namespace plindor {
     X(sdl, SDL_TLSCleanup)                    \
     X(sdl, SDL_RWFromConstMem)                \
     X(sdl, SDL_GetCurrentAudioDriver)         \
+    X(sdl, SDL_PeepEvents)                    \
     X(mixer, Mix_OpenAudioDevice)             \
     X(mixer, Mix_CloseAudio)                  \
     X(mixer, Mix_HookMusic)                   \
