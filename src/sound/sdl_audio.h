@@ -4,8 +4,8 @@
 // stream open or close, or its latency change, may reconfigure its whole
 // graph (PipeWire does), which drops some tens of milliseconds of whatever
 // else plays; with one stream of one size, open for as long as the music
-// plays, an effect never touches the music. Its buffer is small, so that a
-// click follows its press at once.
+// plays, an effect never touches the music. Its buffer is small enough
+// that a click follows its press with little delay.
 //
 // Everything that touches the device (loading the libraries, opening and
 // closing, starting and halting an effect) happens on a thread of the
@@ -61,9 +61,12 @@ public:
     bool play(std::span<const std::uint8_t> wave) override;
     void stop() override;
 
-    // Sample frames per buffer: small, so that a click follows the press
-    // within a couple of hundredths of a second.
-    static constexpr int bufferFrames = 512;
+    // Sample frames per buffer, about 23 ms: small enough that a click
+    // follows its press within a few hundredths of a second, large enough
+    // that the music does not break up on a busy machine (half this broke
+    // a few times a minute through PulseAudio under load) and that a sound
+    // server wakes about as seldom as for a music player.
+    static constexpr int bufferFrames = 1024;
     // How long the device stays open after its last effect, when no music
     // plays: a moment. An open stream with a buffer this small keeps a
     // sound server busy, and opening it again on the next press (on the
