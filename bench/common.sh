@@ -81,7 +81,7 @@ PW
         pactl load-module module-null-sink sink_name=bench rate=48000 >/dev/null
         pactl set-default-sink bench
         sleep 1
-        server_pids=$(for p in $(pgrep -s "$(ps -o sid= -p "$server_leader")" -x 'pipewire|wireplumber|pipewire-pulse'); do echo "$p"; done | paste -sd,)
+        server_pids=$(for p in $(pgrep -s "$(ps -o sid= -p "$server_leader" | tr -d " ")" -x 'pipewire|wireplumber|pipewire-pulse'); do echo "$p"; done | paste -sd,)
     fi
 }
 

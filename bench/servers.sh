@@ -14,8 +14,8 @@
 #    of a move a second, and of a move a second with every core kept busy;
 # 2. processor time and context switches (perf, so threads that end are
 #    counted) of the game and of the server, over SECONDS of a move a
-#    second, beside FluidSynth's own player (its defaults) on the same tune
-#    through the same server;
+#    second, beside FluidSynth's own player (8192-frame buffers) on the same
+#    tune through the same server;
 # 3. press to click, off the monitor, with the music off: every press is
 #    counted, and those that made no click within 250 ms are reported;
 #    then presses after 7 s of quiet, when every device has closed;
@@ -75,11 +75,10 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     echo "== $kind ($game, SDL driver ${SDL_AUDIODRIVER:-default})"
     start_sound_server "$kind" "$work/$kind"
     # 4. The first tune: the listening begins as the game starts.
-    listen 20
-    start=$(position)
     inotifywait -m -q -e open --format %f "$(dirname "$game")/BGSound" >"$work/opened" &
     pids+=($!)
-    sleep 0.5
+    listen 20
+    start=$(position)
     read -r mapped pid < <("$build/map_time" "$game" 2>/dev/null)
     pids+=("$pid")
     sleep 3
@@ -145,11 +144,12 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     unlisten
     stop_pid "$pid"
 
-    # 2'. FluidSynth's own player, its defaults, on the tune the game played
-    #     last (the game picks its first at random).
+    # 2'. FluidSynth's own player on the tune the game played last (the game
+    #     picks its first at random), with 8192-frame buffers: with its
+    #     default 64-frame periods it costs the server five times as much.
     tune=$(dirname "$game")/BGSound/$(tail -1 "$work/opened")
     printf '(tune %s) ' "$(basename "$tune")"
-    fluidsynth -ni -q -a pulseaudio -o synth.chorus.active=0 "$SDL_SOUNDFONTS" "$tune" >/dev/null 2>&1 &
+    fluidsynth -ni -q -a pulseaudio -z 8192 -o synth.chorus.active=0 "$SDL_SOUNDFONTS" "$tune" >/dev/null 2>&1 &
     cli=$!
     sleep 3
     perf_usage "$cli" "$seconds" >"$work/game" & perf_usage "$server_pids" "$seconds" >"$work/server"; wait $!
