@@ -41,7 +41,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("plindor-fluid-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         capture = dir / "out.raw";
-        music = capture;  // the music and the effects share one stream
+        music = dir / "out.raw.music";  // where the disk driver writes the music
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
         const auto tune = test::oneNoteTune(4, 250000);  // one second
@@ -73,10 +73,10 @@ protected:
     }
     std::filesystem::path dir, capture, music;
     // When the end of a one-second tune is told at the latest, in ms after
-    // "play": the tune starts with the next buffer, and its end is told once
-    // the buffer holding it has gone out; two buffers, and a little for the
-    // window's thread.
-    static constexpr int latestDone = 1000 + 2 * SdlAudio::bufferFrames * 1000 / SdlAudio::sampleRate + 50;
+    // "play": the tune starts with the music's next buffer, and its end is
+    // told once the buffer holding it has gone out; two buffers, and a
+    // little for the window's thread.
+    static constexpr int latestDone = 1000 + 2 * SdlAudio::musicBufferFrames * 1000 / SdlAudio::sampleRate + 50;
 };
 
 // A player on the real device, wired as the game wires it, counting Done.

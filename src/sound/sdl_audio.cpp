@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -74,7 +76,8 @@ struct SdlAudio::Shared {
     bool waveStarting = false;       // taken by the device's thread, not yet started
     unsigned stopsAsked = 0, stopsDone = 0;
     unsigned stopsBeforeStart = 0;   // the stops asked for before the starting effect
-    Clock::time_point closeAt;
+    Clock::time_point closeAt, musicCloseAt;
+    bool musicOpen = false;     // the music's device; the effects' is open meanwhile
     // Set on the device's thread when an effect starts, cleared by SDL_mixer
     // when it ends or is halted.
     std::atomic<bool> sounding{false};
@@ -88,6 +91,7 @@ struct SdlAudio::Shared {
     // The device's thread's own.
     SdlLibrary sdl;
     Mix_Chunk* chunk = nullptr;  // the effect that plays or played last
+    SDL_AudioDeviceID musicDevice = 0;
     bool everFailed = false;     // "sound is off" has been said
     bool away = false;           // the device went while the music played
     Clock::time_point silentUpTo;  // how far the music has gone on in silence
@@ -101,11 +105,15 @@ struct SdlAudio::Shared {
         std::lock_guard lock(renderMutex);
         return musicActive && musicActive();
     }
-    bool openDue(Clock::time_point now) const { return (openWanted || musicWanted) && !open && now >= retryAt; }
+    bool openDue(Clock::time_point now) const {
+        return ((openWanted && !open) || (musicWanted && !musicOpen)) && now >= retryAt;
+    }
     Clock::time_point nextCheck() const;
     void run();
     void openDevice();
     void closeDevice();
+    void openMusicDevice();
+    void closeMusicDevice();
     void startEffect(std::span<const std::uint8_t> wave);
     void goOnInSilence();
     bool deviceGone();
@@ -121,7 +129,7 @@ void effectEnded(int channel) {
     if (auto* s = deviceOpen.load()) s->sounding = false;
 }
 
-// SDL_mixer calls this first for every buffer, and mixes the effect onto it.
+// The music's device asks for its buffers here.
 void renderMusic(void* shared, Uint8* stream, int bytes) {
     auto* s = static_cast<SdlAudio::Shared*>(shared);
     std::lock_guard lock(s->renderMutex);
@@ -165,13 +173,13 @@ void SdlAudio::detachMusic() {
         shared_->musicActive = nullptr;
     }
     std::lock_guard lock(shared_->mutex);
-    shared_->closeAt = std::min(shared_->closeAt, Clock::now() + effectsIdleClose);
+    shared_->musicCloseAt = Clock::now();
     shared_->wake.notify_all();
 }
 
 void SdlAudio::musicStarting() {
     std::lock_guard lock(shared_->mutex);
-    shared_->closeAt = std::max(shared_->closeAt, Clock::now() + musicIdleClose);
+    shared_->musicCloseAt = std::max(shared_->musicCloseAt, Clock::now() + musicIdleClose);
     shared_->musicWanted = true;
     shared_->wake.notify_all();
 }
@@ -219,7 +227,7 @@ void SdlAudio::stop() {
 // music on in silence.
 Clock::time_point SdlAudio::Shared::nextCheck() const {
     const auto now = Clock::now();
-    if (open) return std::min(closeAt, now + checkEvery);
+    if (open || musicOpen) return std::min({open ? closeAt : now + checkEvery, musicOpen ? musicCloseAt : now + checkEvery, now + checkEvery});
     auto at = Clock::time_point::max();
     if (musicWanted) at = std::max(retryAt, now);
     if (away) at = std::min(at, now + silentStep);
@@ -255,39 +263,48 @@ void SdlAudio::Shared::run() {
             waveStarting = true;
             stopsBeforeStart = stops;
         }
-        const bool toOpen = !open && (start || ((openWanted || musicWanted) && now >= retryAt));
-        if (toOpen) openWanted = musicWanted = false;
-        opening = toOpen;
+        const bool retry = now >= retryAt;
+        const bool toOpen = !open && (start || ((openWanted || musicWanted) && retry));
+        const bool toOpenMusic = !musicOpen && musicWanted && retry;
+        if (toOpen || toOpenMusic) openWanted = musicWanted = false;
+        opening = toOpen || toOpenMusic;
         const bool idle = open && !start && !halt && now >= closeAt;
-        const bool wasOpen = open;
+        const bool wasOpen = open || musicOpen;
         lock.unlock();
 
         // The effect first: a press's click is not to wait for anything else.
-        if (halt && wasOpen) sdl.Mix_HaltChannel(effectChannel);
+        if (halt && open) sdl.Mix_HaltChannel(effectChannel);
         if (toOpen) openDevice();
         if (start && open) startEffect(effect);
+        // The music's device only beside the effects': opened the other way
+        // round, the effects' would open while the music plays.
+        if (toOpenMusic && open) openMusicDevice();
         const bool gone = wasOpen && deviceGone();
         const bool musicOn = musicPlays();
-        const bool close = gone || (idle && !musicOn && sdl.Mix_Playing(-1) == 0);
+        const bool closeMusic = gone || (musicOpen && !musicOn && Clock::now() >= musicCloseAt);
+        if (closeMusic) closeMusicDevice();
+        const bool close = gone || (idle && !musicOpen && sdl.Mix_Playing(-1) == 0);
         if (close) closeDevice();
         if (gone) {
             away = musicOn;
             silentUpTo = Clock::now();
         }
-        if (!open) goOnInSilence();
+        if (!musicOpen) goOnInSilence();
 
         lock.lock();
-        if (idle && !close) closeAt = Clock::now() + (musicOn ? musicIdleClose : effectsIdleClose);
+        if (idle && !close) closeAt = Clock::now() + effectsIdleClose;
+        if (musicOpen && musicOn) musicCloseAt = Clock::now() + musicIdleClose;
         if (gone) retryAt = Clock::now() + retryAfter;
         // While the music would play, its device is tried again and again,
         // as seldom as the retries allow.
-        if (!open && away) musicWanted = true;
+        if (!musicOpen && away) musicWanted = true;
         stopsDone = stops;
         waveStarting = false;
         opening = false;
         wake.notify_all();
     }
     lock.unlock();
+    closeMusicDevice();
     closeDevice();
     if (ok) {
         sdl.SDL_Quit();  // frees what SDL keeps, its hints among it
@@ -316,18 +333,17 @@ void SdlAudio::Shared::openDevice() {
     // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     bool ok = sdl.SDL_InitSubSystem(subsystems) == 0;
-    if (ok && sdl.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) != 0) {
+    ok = ok && sdl.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) == 0;
+    if (!ok) {
         // Quit, so that the next try looks for a driver afresh: the sound
         // server may be back by then.
         sdl.SDL_QuitSubSystem(subsystems);
-        ok = false;
     }
     if (ok) {
         sdl.Mix_AllocateChannels(1);
         sounding = false;
         deviceOpen = this;
         sdl.Mix_ChannelFinished(&effectEnded);
-        sdl.Mix_HookMusic(&renderMusic, this);
     } else if (!everFailed) {
         everFailed = true;
         sayNoSound();
@@ -335,14 +351,54 @@ void SdlAudio::Shared::openDevice() {
     std::lock_guard lock(mutex);
     open = ok;
     triedAt = Clock::now();
+    if (!ok) retryAt = Clock::now() + retryAfter;
+    closeAt = std::max(closeAt, Clock::now() + effectsIdleClose);
+}
+
+void SdlAudio::Shared::openMusicDevice() {
+    bool ok = sdl.SDL_InitSubSystem(subsystems) == 0;
+    if (ok) {
+        // The disk driver takes a device's name for the file it writes; the
+        // effects' device has the one it was given, the music one beside it.
+        std::string name;
+        const char* driver = sdl.SDL_GetCurrentAudioDriver();
+        if (driver && std::strcmp(driver, "disk") == 0) {
+            const char* file = std::getenv("SDL_DISKAUDIOFILE");
+            name = std::string(file && *file ? file : "sdlaudio.raw") + ".music";
+        }
+        // No changes allowed: SDL converts to what the hardware wants, and
+        // the music is rendered at exactly sampleRate.
+        SDL_AudioSpec want{};
+        want.freq = sampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = musicBufferFrames;
+        want.callback = &renderMusic;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        musicDevice = sdl.SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+        ok = musicDevice != 0;
+        if (ok) sdl.SDL_PauseAudioDevice(musicDevice, 0);
+        else sdl.SDL_QuitSubSystem(subsystems);
+    }
+    std::lock_guard lock(mutex);
+    musicOpen = ok;
     if (ok) away = false;
     else retryAt = Clock::now() + retryAfter;
-    closeAt = std::max(closeAt, Clock::now() + effectsIdleClose);
+    musicCloseAt = std::max(musicCloseAt, Clock::now() + musicIdleClose);
+}
+
+void SdlAudio::Shared::closeMusicDevice() {
+    if (!musicOpen) return;
+    sdl.SDL_CloseAudioDevice(musicDevice);  // waits for a render under way
+    musicDevice = 0;
+    sdl.SDL_QuitSubSystem(subsystems);
+    std::lock_guard lock(mutex);
+    musicOpen = false;
 }
 
 void SdlAudio::Shared::closeDevice() {
     if (!open) return;
-    sdl.Mix_HookMusic(nullptr, nullptr);  // waits for a render under way
     sdl.Mix_HaltChannel(-1);
     sdl.Mix_ChannelFinished(nullptr);
     deviceOpen = nullptr;

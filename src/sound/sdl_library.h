@@ -19,9 +19,11 @@ namespace plindor {
     X(sdl, SDL_RWFromConstMem)                \
     X(sdl, SDL_GetCurrentAudioDriver)         \
     X(sdl, SDL_PeepEvents)                    \
+    X(sdl, SDL_OpenAudioDevice)               \
+    X(sdl, SDL_CloseAudioDevice)              \
+    X(sdl, SDL_PauseAudioDevice)              \
     X(mixer, Mix_OpenAudioDevice)             \
     X(mixer, Mix_CloseAudio)                  \
-    X(mixer, Mix_HookMusic)                   \
     X(mixer, Mix_AllocateChannels)            \
     X(mixer, Mix_LoadWAV_RW)                  \
     X(mixer, Mix_FreeChunk)                   \
