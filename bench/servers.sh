@@ -18,7 +18,9 @@
 #    tune through the same server;
 # 3. press to click, off the monitor, with the music off: every press is
 #    counted, and those that made no click within 250 ms are reported;
-#    then presses after 7 s of quiet, when every device has closed;
+#    then presses after 7 s of quiet, when every device has closed; and an
+#    effect's start to its sound while music plays (bench/click_over_music,
+#    the game's sound path alone, a tune of rest);
 # 4. the first tune's first sound after the window's mapping.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +30,7 @@ source bench/common.sh
 install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
     libxcb-xtest0-dev fluidsynth timgm6mb-soundfont linux-perf inotify-tools
 cmake "$build" >/dev/null
-cmake --build "$build" --target plindor press_at gaps map_time >/dev/null
+cmake --build "$build" --target plindor press_at gaps map_time click_over_music >/dev/null
 game=${PLINDOR:-$build/plindor}
 export SDL_SOUNDFONTS=/usr/share/sounds/sf2/TimGM6mb.sf2
 
@@ -111,38 +113,38 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     #    board (the ones beside the gap move and click).
     xdotool key alt+b; sleep 0.2; xdotool key f; sleep 1
     listen 2
-    menu=$(( $(xwininfo -id "$window" | awk '/Height:/ {print $2}') - 215 ))  # the client area is 215 high
-    press() {  # cell $1; prints its delay, or "none"
+    press() {  # key $1 (113 Left, 114 Right); prints its delay, or "none"
         local at d
-        at=$("$build/press_at" "$monitor" "$window" $((8 + 50 * ($1 % 4) + 25)) $((8 + 50 * ($1 / 4) + 25 + menu)))
+        at=$("$build/press_at" "$monitor" "$window" key "$1")
         sleep 0.35
         d=$(onset_after "$at" 300 | awk '$1 < 250')
         echo "${d:-none}"
     }
-    # A cell beside the gap: pressed again and again, its tile goes to and
-    # fro, and every press moves it and is to click.
-    mover_cell=
-    for cell in $(seq 0 15); do
-        if [ "$(press "$cell")" != none ]; then mover_cell=$cell; break; fi
-    done
+    # Left and Right by turns: once one has moved a tile, every key moves one.
+    first=113
+    [ "$(press 113)" = none ] && first=114 && press 114 >/dev/null
+    other=$((227 - first))
     delays=(); silent=0
-    for _ in $(seq 40); do
-        d=$(press "$mover_cell")
+    for i in $(seq 40); do
+        d=$(press $((i % 2 ? other : first)))
         if [ "$d" = none ]; then silent=$((silent + 1)); else delays+=("$d"); fi
     done
-    printf 'press to click: 40 presses that move a tile, %d clicks, median %s ms (%s to %s); without a click: %d\n' \
+    printf 'press to click, music off: 40 presses that move a tile, %d clicks, median %s ms (%s to %s); without a click: %d\n' \
         "${#delays[@]}" "$(median "${delays[@]}")" \
         "$(printf '%s\n' "${delays[@]}" | sort -g | head -1)" "$(printf '%s\n' "${delays[@]}" | sort -g | tail -1)" "$silent"
+    n=0
     idle=()
-    for round in 1 2 3 4 5; do sleep 7; idle+=("$(press "$mover_cell")"); done
+    for round in 1 2 3 4 5; do sleep 7; n=$((n + 1)); idle+=("$(press $((n % 2 ? other : first)))"); done
     printf 'press to click after 7 s of quiet: %s ms\n' "${idle[*]}"
     busy
     bdelays=()
-    for _ in $(seq 20); do bdelays+=("$(press "$mover_cell")"); done
+    for _ in $(seq 20); do n=$((n + 1)); bdelays+=("$(press $((n % 2 ? other : first)))"); done
     unbusy
     printf 'press to click, every core busy: %s ms\n' "${bdelays[*]}"
-    unlisten
     stop_pid "$pid"
+    printf 'effect to sound over music: '
+    "$build/click_over_music" "$monitor" resources/sounds/61.wav 30 2>/dev/null | tr '\n' ' '; echo
+    unlisten
 
     # 2'. FluidSynth's own player on the tune the game played last (the game
     #     picks its first at random), with 8192-frame buffers: with its
