@@ -1,6 +1,10 @@
 #include "sound/sdl_audio.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +55,39 @@ void quietAlsa() {
     if (!alsa) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&ignoreAlsa);
+}
+
+// Whether the PulseAudio socket the game would use is served by PipeWire
+// (pipewire-pulse, as on Debian's and Ubuntu's desktops). There SDL's own
+// PipeWire driver costs the server a fifth of what the PulseAudio protocol
+// does; elsewhere a PipeWire daemon may be running for screen sharing only,
+// with no sound behind it.
+bool pulseIsPipeWire() {
+    std::string path;
+    if (const char* server = std::getenv("PULSE_SERVER")) {
+        if (std::strncmp(server, "unix:", 5) != 0) return false;
+        path = server + 5;
+    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        path = std::string(runtime) + "/pulse/native";
+    }
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) return false;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool connected = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                           getsockopt(s, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    close(s);
+    if (!connected) return false;
+    char name[32] = {};
+    const int comm = open(("/proc/" + std::to_string(peer.pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (comm < 0) return false;
+    const ssize_t n = read(comm, name, sizeof name - 1);
+    close(comm);
+    return n > 0 && std::strncmp(name, "pipewire", 8) == 0;
 }
 
 void sayNoSound() { std::fputs("plindor: no sound device; sound is off\n", stderr); }
@@ -240,6 +277,10 @@ void SdlAudio::Shared::run() {
     const bool ok = loaded.load();
     if (!ok) sayNoSound();
     std::unique_lock lock(mutex);
+    // SDL's own choice, unless the user has made one: PipeWire's driver
+    // where PipeWire serves the sound, PulseAudio's and the rest after it.
+    if (ok && !std::getenv("SDL_AUDIODRIVER") && pulseIsPipeWire())
+        loaded.SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio,alsa");
     sdl = loaded;
     library = ok ? Library::Ready : Library::Missing;
     wake.notify_all();

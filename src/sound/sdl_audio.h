@@ -68,10 +68,10 @@ public:
     // Sample frames per buffer of the effects' device: small, so that a
     // click follows the press within a couple of hundredths of a second.
     static constexpr int bufferFrames = 512;
-    // And of the music's: about a fifth of a second, so that a sound server
+    // And of the music's: about a tenth of a second, so that a sound server
     // mixes it in large pieces, and a busy machine has time to spare; a
     // tune's start and its end being told may come that much later.
-    static constexpr int musicBufferFrames = 8192;
+    static constexpr int musicBufferFrames = 4096;
     // How long the devices stay open after the last effect, when no music
     // plays: a moment. An open stream with a buffer this small keeps a
     // sound server busy, and opening it again on the next press (on the
