@@ -81,7 +81,9 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     pids+=($!)
     listen 20
     start=$(position)
-    read -r mapped pid < <("$build/map_time" "$game" 2>/dev/null)
+    if ! read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
+        echo "the game showed no window:"; cat "$work/game.err"; exit 1
+    fi
     pids+=("$pid")
     sleep 3
     first=$(onset_after "$start" 300)
