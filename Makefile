@@ -7,10 +7,11 @@ BUILD ?= build
 RUN_PACKAGES = cmake ninja-build g++ pkg-config \
                qt6-base-dev qt6-wayland libxcb1-dev libjpeg62-turbo-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
 # What the tests add: GoogleTest, clang for fuzzing, X and Wayland servers
-# with a window manager, input and screenshot tools, packaging checks.
+# with a window manager, input and screenshot tools, packaging checks, a
+# sound server.
 TEST_PACKAGES = $(RUN_PACKAGES) clang libclang-rt-14-dev libgtest-dev \
                 xvfb xauth x11-utils xdotool imagemagick procps openbox weston \
-                dpkg-dev desktop-file-utils appstream lintian
+                dpkg-dev desktop-file-utils appstream lintian pulseaudio pulseaudio-utils
 
 .PHONY: run test build sanitized fuzz deps configure resources clean
 

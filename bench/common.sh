@@ -42,3 +42,68 @@ stop_pid() {
 
 # The median of the numbers given as one word each.
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+# Starts an Xvfb of its own on a display number it picks itself (-displayfd,
+# so never someone else's) and points DISPLAY at it; its pid is in $xvfb.
+start_xvfb_displayfd() {
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=:$(head -1 "$fifo")
+    rm -f "$fifo"
+}
+
+# Starts a sound server of its own, "pulseaudio" or "pipewire" (with
+# wireplumber and pipewire-pulse, in a D-Bus session of its own), in folder
+# $2, with a null sink named "bench" at 48 kHz as its default; points
+# XDG_RUNTIME_DIR and PULSE_SERVER at it. The pids to watch for its
+# processor time are in $server_pids, the one to end it by in $server_leader.
+start_sound_server() {
+    local kind=$1 dir=$2
+    mkdir -p "$dir"
+    chmod 700 "$dir"
+    export XDG_RUNTIME_DIR=$dir PULSE_SERVER=unix:$dir/pulse/native
+    mkdir -p "$dir/pulse"
+    if [ "$kind" = pulseaudio ]; then
+        cat >"$dir/default.pa" <<PA
+load-module module-null-sink sink_name=bench rate=48000
+set-default-sink bench
+load-module module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1
+PA
+        HOME=$dir pulseaudio -n -F "$dir/default.pa" --exit-idle-time=-1 --daemonize=no --use-pid-file=no \
+            >"$dir/log" 2>&1 &
+        server_leader=$!
+        server_pids=$server_leader
+        for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    else
+        cat >"$dir/run.sh" <<'PW'
+#!/bin/sh
+pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait
+PW
+        chmod +x "$dir/run.sh"
+        HOME=$dir setsid dbus-run-session -- "$dir/run.sh" >"$dir/log" 2>&1 &
+        server_leader=$!
+        for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+        pactl load-module module-null-sink sink_name=bench rate=48000 >/dev/null
+        pactl set-default-sink bench
+        sleep 1
+        server_pids=$(for p in $(pgrep -s "$(ps -o sid= -p "$server_leader" | tr -d " ")" -x 'pipewire|wireplumber|pipewire-pulse'); do echo "$p"; done | paste -sd,)
+    fi
+}
+
+# Ends the sound server started last, its whole session.
+stop_sound_server() {
+    if [ -n "${server_pids:-}" ]; then kill ${server_pids//,/ } 2>/dev/null || true; fi
+    kill "$server_leader" 2>/dev/null || true
+    wait "$server_leader" 2>/dev/null || true
+}
+
+# Processor time (ms) and context switches of processes $1 (a comma-separated
+# list of pids), their threads and whatever they start meanwhile, threads that
+# end meanwhile included, over $2 seconds: prints "MS SWITCHES".
+perf_usage() {
+    perf stat -x, -e task-clock,context-switches -p "$1" -- sleep "$2" 2>&1 >/dev/null |
+        awk -F, '/task-clock/ {ms = $1} /context-switches/ {cs = $1} END {printf "%.0f %d\n", ms, cs}'
+}

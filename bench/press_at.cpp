@@ -1,21 +1,23 @@
 // Presses the first mouse button at a point of a window, as a player's
 // click does (the XTEST extension, which the X server treats as real input),
-// and prints how many bytes FILE held just before the press: with FILE a
-// recording of what the speakers play, that size says where in it the press
-// came, free of the time this program took to start.
+// or a key, and prints how many bytes FILE held just before the press: with
+// FILE a recording of what the speakers play, that size says where in it the
+// press came, free of the time this program took to start.
 //   press_at FILE WINDOW X Y
+//   press_at FILE WINDOW key KEYCODE      (the window has the focus)
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 int main(int argc, char* argv[]) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s FILE WINDOW X Y\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE WINDOW X Y | FILE WINDOW key KEYCODE\n", argv[0]);
         return 2;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -24,10 +26,16 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const auto window = xcb_window_t(std::strtoul(argv[2], nullptr, 0));
-    const auto x = std::int16_t(std::atoi(argv[3])), y = std::int16_t(std::atoi(argv[4]));
+    const bool key = std::string_view(argv[3]) == "key";
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    // The pointer to the point first, and the server done with it.
-    xcb_warp_pointer(c, XCB_NONE, window, 0, 0, 0, 0, x, y);
+    std::uint8_t detail = 1;  // the first button
+    if (key) {
+        detail = std::uint8_t(std::atoi(argv[4]));
+    } else {
+        // The pointer to the point first, and the server done with it.
+        const auto x = std::int16_t(std::atoi(argv[3])), y = std::int16_t(std::atoi(argv[4]));
+        xcb_warp_pointer(c, XCB_NONE, window, 0, 0, 0, 0, x, y);
+    }
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     usleep(50000);
 
@@ -36,12 +44,12 @@ int main(int argc, char* argv[]) {
         std::perror(argv[1]);
         return 1;
     }
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_test_fake_input(c, key ? XCB_KEY_PRESS : XCB_BUTTON_PRESS, detail, XCB_CURRENT_TIME, root, 0, 0, 0);
     xcb_flush(c);
     std::printf("%lld\n", static_cast<long long>(before.st_size));
     std::fflush(stdout);
     usleep(20000);
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_test_fake_input(c, key ? XCB_KEY_RELEASE : XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, root, 0, 0, 0);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return 0;

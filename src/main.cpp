@@ -63,11 +63,14 @@ int main(int argc, char* argv[]) {
     // the game's name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.plindor.Plindor"));
 
+    // The sound is made before the instance claim so that it is ended after
+    // it: the name is given up first, and a new copy may start while the
+    // sound winds down (which never waits for a soundfont still loading).
+    plindor::SdlAudio audio;
+    plindor::FluidMusic midi(audio);
     plindor::InstanceClaim claim;
     plindor::QtWorld world(claim.otherWasRunning());
-    plindor::SdlAudio audio;
     plindor::Sound sound(world, audio);
-    plindor::FluidMusic midi(audio);
     plindor::MMControl background(1, midi, &plindor::QtWorld::post);
     plindor::MMControl victory(2, midi, &plindor::QtWorld::post);
     midi.ended = [&](int owner, std::uint64_t token) { (owner == 1 ? background : victory).tuneEnded(token); };

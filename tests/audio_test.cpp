@@ -103,5 +103,49 @@ TEST(NoAudioDevice, EverythingIsQuietlyRefused) {
     unsetenv("SDL_AUDIODRIVER");
 }
 
+// Where there is no sound at all (no sound server, no card), the game says
+// so in one line; ALSA's own complaints, several for each card it looks
+// for, stay off the terminal.
+TEST(NoAudioDevice, SaysSoundIsOffInOneLine) {
+    const auto runtime = std::filesystem::temp_directory_path() / ("plindor-nosound-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runtime);
+    const char* keep[] = {"SDL_AUDIODRIVER", "PULSE_SERVER", "XDG_RUNTIME_DIR", "PIPEWIRE_REMOTE"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : keep)
+        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+    unsetenv("SDL_AUDIODRIVER");
+    setenv("PULSE_SERVER", ("unix:" + (runtime / "none").string()).c_str(), 1);
+    setenv("PIPEWIRE_REMOTE", (runtime / "none").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    testing::internal::CaptureStderr();
+    bool opened;
+    {
+        SdlAudio audio;
+        opened = audio.isOpen();
+        audio.isOpen();  // tried again: said once all the same
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const char* name : {"PULSE_SERVER", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR"}) unsetenv(name);
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    std::filesystem::remove_all(runtime);
+    if (opened) GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(said, "plindor: no sound device; sound is off\n");
+}
+
+// A device that could not be opened (a sound server not yet there, or
+// restarting) is tried again by the next press a moment later: the failure
+// is not remembered for good, nor is it retried at once.
+TEST_F(DiskAudio, ADeviceThatFailedToOpenIsTriedAgainLater) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SdlAudio audio;
+    EXPECT_FALSE(audio.isOpen());
+    setenv("SDL_AUDIODRIVER", "disk", 1);  // the device is back
+    EXPECT_FALSE(audio.play(test::HeadlessWorld::waveFile(61))) << "retried at once";
+    std::this_thread::sleep_for(SdlAudio::pressRetryAfter + 50ms);
+    EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_GT(loudSamples(captured()), 500) << "the click was heard";
+}
+
 }  // namespace
 }  // namespace plindor

@@ -5,6 +5,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,15 +17,27 @@
 #include "sound/fluid_music.h"
 #include "sound/mm_control.h"
 #include "sound/sdl_audio.h"
+#include "support/headless.h"
 #include "support/midi_fixtures.h"
+#include "support/soundfont_fixtures.h"
 
 namespace plindor {
 namespace {
 
+// Runs window events until `done` or `ms` have passed.
+void runEvents(int ms, const std::function<bool()>& done = [] { return false; }) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms && !done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
 class MidiOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (FluidMusic::findSoundfont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+        if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
         dir = std::filesystem::temp_directory_path() / ("plindor-fluid-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         capture = dir / "out.raw";
@@ -36,15 +52,6 @@ protected:
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
         std::filesystem::remove_all(dir);
-    }
-    // Runs window events until `done` or `ms` have passed.
-    static void runEvents(int ms, const std::function<bool()>& done = [] { return false; }) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && !done()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(2);
-        }
     }
     // Everything written to the music's device.
     std::vector<std::int16_t> musicSamples() const {
@@ -74,7 +81,8 @@ protected:
 
 // A player on the real device, wired as the game wires it, counting Done.
 struct Rig {
-    explicit Rig(const std::string& soundfont = FluidMusic::findSoundfont()) : midi(audio, soundfont) {
+    explicit Rig(std::vector<std::string> soundfonts = FluidMusic::findSoundfonts())
+        : midi(audio, std::move(soundfonts)) {
         midi.ended = [this](int, std::uint64_t token) { player.tuneEnded(token); };
         player.done = [this](int) { ++done; };
     }
@@ -198,7 +206,7 @@ TEST_F(MidiOnDisk, StoppingOrClosingATuneFadesItOut) {
             const std::string what = std::string(soundfont) + ", " + command;
             std::filesystem::remove(music);
             {
-                Rig r(soundfont);
+                Rig r({soundfont});
                 r.player.setFileName(dir.string() + "\\organ.mid");
                 r.player.command("open");
                 ASSERT_TRUE(r.midi.waitUntilReady()) << what;
@@ -233,35 +241,131 @@ TEST_F(MidiOnDisk, StoppingOrClosingATuneFadesItOut) {
     if (tried == 0) GTEST_SKIP() << "neither TimGM6mb nor FluidR3_GM is installed";
 }
 
-// SDL_SOUNDFONTS, SDL_mixer's list of soundfonts, names the one to use: the
-// first of it that is there, else the system's own.
-TEST(Soundfonts, TheFirstOfSdlSoundfontsThatIsThereIsUsed) {
+// SDL_SOUNDFONTS, SDL_mixer's list of soundfonts, names those to try first,
+// in its order, those that are there; the system's own come after them.
+TEST(Soundfonts, SdlSoundfontsComeFirstInTheirOrderThenTheSystemsOwn) {
     unsetenv("SDL_SOUNDFONTS");
-    const std::string system = FluidMusic::findSoundfont();
+    const std::vector<std::string> system = FluidMusic::findSoundfonts();
     const auto dir = std::filesystem::temp_directory_path() / ("plindor-sf-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string mine = (dir / "mine.sf2").string(), other = (dir / "other.sf2").string();
     std::ofstream(mine) << "RIFF";
     std::ofstream(other) << "RIFF";
     const std::string missing = (dir / "missing.sf2").string();
-    struct Case {
-        std::string list, expected;
+    const auto then = [&system](std::vector<std::string> first) {
+        for (const std::string& s : system)
+            if (std::find(first.begin(), first.end(), s) == first.end()) first.push_back(s);
+        return first;
     };
-    for (const Case& c : {Case{mine, mine}, Case{missing + ":" + other + ":" + mine, other},
-                          Case{":" + mine + ":", mine}, Case{missing, system}, Case{"", system},
+    struct Case {
+        std::string list;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{mine, then({mine})}, Case{missing + ":" + other + ":" + mine, then({other, mine})},
+                          Case{":" + mine + ":" + mine, then({mine})}, Case{missing, system}, Case{"", system},
                           Case{dir.string(), system}}) {
         setenv("SDL_SOUNDFONTS", c.list.c_str(), 1);
-        EXPECT_EQ(FluidMusic::findSoundfont(), c.expected) << "SDL_SOUNDFONTS=" << c.list;
+        EXPECT_EQ(FluidMusic::findSoundfonts(), c.expected) << "SDL_SOUNDFONTS=" << c.list;
     }
     unsetenv("SDL_SOUNDFONTS");
     std::filesystem::remove_all(dir);
+}
+
+// A soundfont that is there but does not load (cut short, or no soundfont
+// at all) gives way to the next: the tune sounds.
+TEST_F(MidiOnDisk, ASoundfontThatDoesNotLoadGivesWayToTheNext) {
+    const std::string good = FluidMusic::findSoundfonts().front();
+    std::ifstream in(good, std::ios::binary);
+    std::vector<char> head(4096);
+    in.read(head.data(), std::streamsize(head.size()));
+    const auto cut = dir / "cut.sf2", text = dir / "text.sf2";
+    std::ofstream(cut, std::ios::binary).write(head.data(), in.gcount());
+    std::ofstream(text) << "RIFF, but not really";
+    for (const auto& bad : {cut, text}) {
+        std::filesystem::remove(music);
+        {
+            Rig r({bad.string(), good});
+            r.player.setFileName(dir.string() + "\\tune.mid");
+            r.player.command("open");
+            ASSERT_TRUE(r.midi.waitUntilReady()) << bad;
+            r.player.command("play");
+            runEvents(3000, [&] { return r.done > 0; });
+            EXPECT_EQ(r.done, 1) << bad;
+        }
+        EXPECT_GT(loudSamples(), 1000) << bad << ": the note was heard";
+    }
+}
+
+// A soundfont that takes minutes to load: the player is let go at once all
+// the same, and nothing of the load is waited for.
+TEST_F(MidiOnDisk, NothingWaitsForASoundfontStillLoading) {
+    const auto slow = dir / "slow.sf2";
+    test::writeSlowSoundfont(slow);
+    QElapsedTimer clock;
+    {
+        Rig r({slow.string()});
+        r.player.setFileName(dir.string() + "\\tune.mid");
+        r.player.command("open");
+        r.midi.prepare();
+        r.player.command("play");
+        runEvents(500);
+        EXPECT_EQ(r.done, 0);
+        clock.start();
+    }
+    EXPECT_LT(clock.elapsed(), 1000) << "the player waited for the soundfont";
+    std::filesystem::remove(slow);  // the load, left behind, reads on from what it has open
+}
+
+// A tune that ends by itself rings out: its last note's release and the
+// reverberation after it are heard in full, though the player is closed at
+// its end (as the background rotation does) or put back to its start (as
+// the victory tune's repeat does). Stopping it is what fades it.
+TEST_F(MidiOnDisk, ATuneThatEndsByItselfIsNotFaded) {
+    const auto strings = test::oneNoteTune(4, 250000, 48, 60, 120);  // a second of strings, released at the end
+    std::ofstream(dir / "strings.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(strings.data()), std::streamsize(strings.size()));
+    for (const char* atEnd : {"close", "next"}) {
+        std::filesystem::remove(music);
+        {
+            Rig r;
+            r.player.done = [&](int) {
+                ++r.done;
+                r.player.command(atEnd);
+            };
+            r.player.setFileName(dir.string() + "\\strings.mid");
+            r.player.command("open");
+            ASSERT_TRUE(r.midi.waitUntilReady());
+            r.player.command("play");
+            runEvents(3000, [&] { return r.done > 0; });
+            ASSERT_EQ(r.done, 1) << atEnd;
+            runEvents(1000);
+        }
+        const auto samples = musicSamples();
+        std::vector<int> left;
+        for (std::size_t i = 0; i < samples.size(); i += 2) left.push_back(samples[i]);
+        std::size_t onset = 0;
+        while (onset < left.size() && std::abs(left[onset]) < 300) ++onset;
+        ASSERT_LT(onset, left.size()) << atEnd << ": the note was heard";
+        auto peak = [&](double fromS, double toS) {
+            int p = 0;
+            for (std::size_t i = onset + std::size_t(fromS * 44100); i < std::min(left.size(), onset + std::size_t(toS * 44100)); ++i)
+                p = std::max(p, std::abs(left[i]));
+            return p;
+        };
+        const int held = peak(0.5, 0.95);
+        const int ringing = peak(1.1, 1.3);  // from 100 ms after the release
+        RecordProperty(std::string("held_") + atEnd, held);
+        RecordProperty(std::string("ringing_") + atEnd, ringing);
+        EXPECT_GT(held, 2000) << atEnd;
+        EXPECT_GT(ringing, held / 50) << atEnd << ": the release was cut (" << ringing << " against " << held << ")";
+    }
 }
 
 TEST_F(MidiOnDisk, WithoutASoundfontNothingOpensAndNothingIsReported) {
     const std::filesystem::path notASoundfont = dir / "broken.sf2";
     std::ofstream(notASoundfont) << "RIFF, but not really";
     for (const std::string& soundfont : {std::string(), notASoundfont.string()}) {
-        Rig r(soundfont);
+        Rig r({soundfont});
         r.player.setFileName(dir.string() + "\\tune.mid");
         r.player.command("open");
         if (soundfont.empty()) {
@@ -273,6 +377,150 @@ TEST_F(MidiOnDisk, WithoutASoundfontNothingOpensAndNothingIsReported) {
         EXPECT_EQ(r.done, 0) << soundfont;
         EXPECT_EQ(loudSamples(), 0) << soundfont;
     }
+}
+
+// A PulseAudio server of the test's own, in a folder of its own, playing
+// into a null sink whose monitor is recorded, killed and started again as a
+// desktop's would be after a crash.
+class PulseServer {
+public:
+    PulseServer() : dir_(std::filesystem::temp_directory_path() / ("plindor-pulse-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "default.pa") << "load-module module-null-sink sink_name=test rate=44100\n"
+                                              "set-default-sink test\n"
+                                              "load-module module-native-protocol-unix socket="
+                                           << (dir_ / "native").string() << " auth-anonymous=1\n";
+        setenv("PULSE_SERVER", ("unix:" + (dir_ / "native").string()).c_str(), 1);
+    }
+    ~PulseServer() {
+        kill();
+        unsetenv("PULSE_SERVER");
+        std::filesystem::remove_all(dir_);
+    }
+    // Starts the server, and the monitor's recording afresh; false when
+    // either cannot be started.
+    bool start() {
+        std::filesystem::remove(dir_ / "native");  // a killed server's is left behind
+        server_ = spawn({"sh", "-c", ("exec pulseaudio -n -F " + (dir_ / "default.pa").string() +
+                                      " --exit-idle-time=-1 --daemonize=no --use-pid-file=no 2>/dev/null").c_str()});
+        for (int i = 0; i < 100 && server_ > 0; ++i) {
+            if (std::filesystem::exists(dir_ / "native")) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (server_ <= 0 || !std::filesystem::exists(dir_ / "native")) return false;
+        std::filesystem::remove(monitor());
+        recorder_ = spawn({"sh", "-c", ("exec parec -d test.monitor --raw --format=s16le --rate=44100 --channels=2 "
+                                        "--latency-msec=20 >" + monitor().string()).c_str()});
+        // parec takes a second or two to write its first samples.
+        for (int i = 0; i < 100 && recorder_ > 0 && position() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return recorder_ > 0 && position() > 0;
+    }
+    // The server dies at once, as in a crash, and its socket stays behind.
+    void kill() {
+        for (pid_t* p : {&recorder_, &server_}) {
+            if (*p <= 0) continue;
+            ::kill(*p, SIGKILL);
+            waitpid(*p, nullptr, 0);
+            *p = 0;
+        }
+    }
+    std::filesystem::path monitor() const { return dir_ / "monitor.raw"; }
+    // Bytes recorded so far: where "now" is on the monitor.
+    std::uintmax_t position() const {
+        std::error_code ec;
+        const auto n = std::filesystem::file_size(monitor(), ec);
+        return ec ? 0 : n;
+    }
+    // Samples louder than `threshold` recorded after byte `from`.
+    int loudAfter(std::uintmax_t from, int threshold = 300) const {
+        std::ifstream f(monitor(), std::ios::binary);
+        f.seekg(std::streamoff(from));
+        std::vector<std::int16_t> s((position() - from) / 2);
+        f.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * 2));
+        int n = 0;
+        for (std::int16_t v : s) n += std::abs(int(v)) > threshold;
+        return n;
+    }
+
+private:
+    static pid_t spawn(std::vector<const char*> argv) {
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+            return 0;
+        return pid;
+    }
+    std::filesystem::path dir_;
+    pid_t server_ = 0, recorder_ = 0;
+};
+
+// The sound server dies while a tune plays and comes back: the tune goes on
+// in silence and ends, so that the rotation goes on; the music comes back
+// within a few seconds by itself, and the next press clicks.
+TEST(SoundServer, SoundComesBackAfterItsServerRestarts) {
+    if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    const auto dir = std::filesystem::temp_directory_path() / ("plindor-restart-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto runtime = dir / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"XDG_RUNTIME_DIR", "HOME"})
+        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // the server's, and no one else's
+    setenv("HOME", dir.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    PulseServer server;
+    if (!server.start()) {
+        for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "no PulseAudio server could be started (pulseaudio and parec, pulseaudio-utils)";
+    }
+    for (const auto& [name, seconds] : {std::pair{"short.mid", 3}, std::pair{"long.mid", 12}}) {
+        const auto tune = test::oneNoteTune(4 * seconds, 250000, 19, 60, 110);  // organ
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+    }
+    {
+        Rig r;
+        r.player.setFileName(dir.string() + "\\short.mid");
+        r.player.command("open");
+        ASSERT_TRUE(r.midi.waitUntilReady());
+        ASSERT_TRUE(r.audio.isOpen());
+        auto at = server.position();
+        r.player.command("play");
+        runEvents(1000);
+        EXPECT_GT(server.loudAfter(at), 10000) << "the music through the server";
+
+        server.kill();
+        runEvents(5000, [&] { return r.done > 0; });
+        EXPECT_EQ(r.done, 1) << "the tune that played when the server died never ended";
+
+        ASSERT_TRUE(server.start());
+        at = server.position();
+        EXPECT_TRUE(r.audio.play(test::HeadlessWorld::waveFile(61)));
+        runEvents(700);
+        EXPECT_GT(server.loudAfter(at), 500) << "the first press after the server came back made no click";
+
+        // Gone again in the middle of a tune, and back a moment later: the
+        // music comes back by itself.
+        r.player.command("close");
+        r.player.setFileName(dir.string() + "\\long.mid");
+        r.player.command("open");
+        r.player.command("play");
+        runEvents(1000);
+        server.kill();
+        runEvents(300);
+        ASSERT_TRUE(server.start());
+        at = server.position();
+        runEvents(5000);
+        EXPECT_GT(server.loudAfter(at), 10000) << "the music did not come back within a few seconds";
+        r.player.command("close");
+    }
+    server.kill();
+    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"}) unsetenv(name);
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

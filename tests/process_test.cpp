@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include "support/midi_fixtures.h"
+#include "support/soundfont_fixtures.h"
 
 namespace {
 
@@ -182,6 +183,32 @@ TEST_F(GameProcess, TunesBuiltToStallTheSynthesiserAreNotPlayed) {
     g.signal(SIGTERM);
     ASSERT_TRUE(g.process.waitForFinished(3000));
     EXPECT_EQ(g.process.exitCode(), 0);
+}
+
+// A close while the soundfont still loads (one that takes minutes) ends the
+// game within a second, and its name is free for the next copy at once.
+TEST_F(GameProcess, ASoundfontStillLoadingHoldsNothingUp) {
+    QTemporaryDir dir;
+    const QString slow = dir.filePath("slow.sf2");
+    plindor::test::writeSlowSoundfont(slow.toStdString());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("SDL_SOUNDFONTS", slow);
+    QProcess game;
+    game.setProcessEnvironment(env);
+    game.start(PLINDOR_EXE, {});
+    ASSERT_TRUE(game.waitForStarted());
+    ASSERT_FALSE(game.waitForFinished(1500)) << "the game keeps running";
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(game.processId()), SIGTERM);
+    ASSERT_TRUE(game.waitForFinished(5000)) << "the game waited for the soundfont";
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
+    Game next(runtime());
+    EXPECT_TRUE(next.runsFor(1500)) << "the next copy took itself for a second one";
 }
 
 }  // namespace

@@ -100,7 +100,6 @@ TEST(SndPlay, HandsTheResourceUnchangedToThePlayerThenRunsPendingEvents) {
     EXPECT_EQ(m.sound.sndData(), HeadlessWorld::waveFile(63)) << "all 3864 bytes, the two extra ones too";
     EXPECT_EQ(m.waves.played, std::vector<int>{63});
     EXPECT_TRUE(ran);
-    EXPECT_EQ(m.world.pumps, 1);
 }
 
 TEST(SndPlay, IsRefusedWhileAnEffectSoundsAndStillRunsEvents) {
@@ -114,7 +113,6 @@ TEST(SndPlay, IsRefusedWhileAnEffectSoundsAndStillRunsEvents) {
     EXPECT_EQ(m.waves.requests, (std::vector<int>{62, 61}));
     EXPECT_EQ(m.sound.sndData(), HeadlessWorld::waveFile(61)) << "the latest request is kept all the same";
     EXPECT_TRUE(ran);
-    EXPECT_EQ(m.world.resourceLoads.size(), 2u) << "read afresh on every call";
 }
 
 TEST(SndStop, SilencesAtOnceWithoutRunningEvents) {

@@ -19,29 +19,34 @@ namespace {
 constexpr double synthGain = 1.25;
 }  // namespace
 
-// The functions of libfluidsynth the game uses, found at run time.
+// Every function of libfluidsynth the game calls: the members and their
+// lookup are both made from this one list.
+#define PLINDOR_FLUID_FUNCTIONS(X)          \
+    X(fluid_set_log_function)               \
+    X(fluid_audio_driver_register)          \
+    X(new_fluid_settings)                   \
+    X(delete_fluid_settings)                \
+    X(fluid_settings_setnum)                \
+    X(fluid_settings_setint)                \
+    X(fluid_settings_setstr)                \
+    X(new_fluid_synth)                      \
+    X(delete_fluid_synth)                   \
+    X(fluid_synth_sfload)                   \
+    X(fluid_synth_write_s16)                \
+    X(fluid_synth_all_sounds_off)           \
+    X(new_fluid_player)                     \
+    X(delete_fluid_player)                  \
+    X(fluid_player_add_mem)                 \
+    X(fluid_player_play)                    \
+    X(fluid_player_stop)                    \
+    X(fluid_player_get_status)              \
+    X(fluid_player_set_tick_callback)
+
+// The functions of libfluidsynth, found at run time.
 struct FluidMusic::Api {
-#define PLINDOR_FLUID_FUNCTION(name) decltype(&::name) name = nullptr
-    PLINDOR_FLUID_FUNCTION(fluid_set_log_function);
-    PLINDOR_FLUID_FUNCTION(fluid_audio_driver_register);
-    PLINDOR_FLUID_FUNCTION(new_fluid_settings);
-    PLINDOR_FLUID_FUNCTION(delete_fluid_settings);
-    PLINDOR_FLUID_FUNCTION(fluid_settings_setnum);
-    PLINDOR_FLUID_FUNCTION(fluid_settings_setint);
-    PLINDOR_FLUID_FUNCTION(fluid_settings_setstr);
-    PLINDOR_FLUID_FUNCTION(new_fluid_synth);
-    PLINDOR_FLUID_FUNCTION(delete_fluid_synth);
-    PLINDOR_FLUID_FUNCTION(fluid_synth_sfload);
-    PLINDOR_FLUID_FUNCTION(fluid_synth_write_s16);
-    PLINDOR_FLUID_FUNCTION(fluid_synth_all_sounds_off);
-    PLINDOR_FLUID_FUNCTION(new_fluid_player);
-    PLINDOR_FLUID_FUNCTION(delete_fluid_player);
-    PLINDOR_FLUID_FUNCTION(fluid_player_add_mem);
-    PLINDOR_FLUID_FUNCTION(fluid_player_play);
-    PLINDOR_FLUID_FUNCTION(fluid_player_stop);
-    PLINDOR_FLUID_FUNCTION(fluid_player_get_status);
-    PLINDOR_FLUID_FUNCTION(fluid_player_set_tick_callback);
-#undef PLINDOR_FLUID_FUNCTION
+#define PLINDOR_FLUID_MEMBER(name) decltype(&::name) name = nullptr;
+    PLINDOR_FLUID_FUNCTIONS(PLINDOR_FLUID_MEMBER)
+#undef PLINDOR_FLUID_MEMBER
 
     bool load() {
         void* lib = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
@@ -51,47 +56,52 @@ struct FluidMusic::Api {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
             all = all && fn;
         };
-#define PLINDOR_FIND(name) find(name, #name)
-        PLINDOR_FIND(fluid_set_log_function);
-        PLINDOR_FIND(fluid_audio_driver_register);
-        PLINDOR_FIND(new_fluid_settings);
-        PLINDOR_FIND(delete_fluid_settings);
-        PLINDOR_FIND(fluid_settings_setnum);
-        PLINDOR_FIND(fluid_settings_setint);
-        PLINDOR_FIND(fluid_settings_setstr);
-        PLINDOR_FIND(new_fluid_synth);
-        PLINDOR_FIND(delete_fluid_synth);
-        PLINDOR_FIND(fluid_synth_sfload);
-        PLINDOR_FIND(fluid_synth_write_s16);
-        PLINDOR_FIND(fluid_synth_all_sounds_off);
-        PLINDOR_FIND(new_fluid_player);
-        PLINDOR_FIND(delete_fluid_player);
-        PLINDOR_FIND(fluid_player_add_mem);
-        PLINDOR_FIND(fluid_player_play);
-        PLINDOR_FIND(fluid_player_stop);
-        PLINDOR_FIND(fluid_player_get_status);
-        PLINDOR_FIND(fluid_player_set_tick_callback);
-#undef PLINDOR_FIND
+#define PLINDOR_FLUID_FIND(name) find(name, #name);
+        PLINDOR_FLUID_FUNCTIONS(PLINDOR_FLUID_FIND)
+#undef PLINDOR_FLUID_FIND
         return all;
     }
 };
 
-FluidMusic::FluidMusic(SdlAudio& audio, std::string soundfont)
-    : audio_(audio), soundfont_(std::move(soundfont)), api_(std::make_unique<Api>()) {
+// What the loading thread shares with the game. Once the game is gone
+// (`abandoned`), the thread hands nothing over and frees what it made; the
+// game, for its part, waits for the thread only once it is `done`.
+struct FluidMusic::Loader {
+    std::mutex mutex;
+    FluidMusic* music = nullptr;  // null once abandoned
+    bool done = false;
+};
+
+FluidMusic::FluidMusic(SdlAudio& audio, std::vector<std::string> soundfonts)
+    : audio_(audio), api_(std::make_shared<Api>()), loader_(std::make_shared<Loader>()) {
+    for (std::string& path : soundfonts)
+        if (!path.empty()) soundfonts_.push_back(std::move(path));
+    loader_->music = this;
     audio_.setMusic([this](std::int16_t* out, int frames) { render(out, frames); },
                     [this] { return active_.load(); });
 }
 
 FluidMusic::~FluidMusic() {
     audio_.detachMusic();  // no more rendering from here on
-    if (preparing_.joinable()) preparing_.join();
+    bool loading;
+    {
+        std::lock_guard lock(loader_->mutex);
+        loader_->music = nullptr;
+        loading = !loader_->done;
+    }
+    // A soundfont may take minutes to read (a large one, a slow disk, a
+    // file made to be slow): the game does not wait for it to end.
+    if (preparing_.joinable()) {
+        if (loading) preparing_.detach();
+        else preparing_.join();
+    }
     std::lock_guard lock(mutex_);
     if (player_) api_->delete_fluid_player(player_);
     if (fluid_) api_->delete_fluid_synth(fluid_);
     if (settings_) api_->delete_fluid_settings(settings_);
 }
 
-std::string FluidMusic::findSoundfont() {
+std::vector<std::string> FluidMusic::findSoundfonts() {
     std::vector<std::string> places;
     // SDL_mixer's own setting for the soundfonts to use, a list divided by
     // colons, comes first; then the places Debian puts one.
@@ -107,48 +117,72 @@ std::string FluidMusic::findSoundfont() {
                              "/usr/share/sounds/sf2/default-GM.sf3", "/usr/share/sounds/sf2/TimGM6mb.sf2",
                              "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
         places.push_back(path);
+    std::vector<std::string> there;
     for (const std::string& path : places) {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) return path;
+        if (std::filesystem::is_regular_file(path, ec) && std::find(there.begin(), there.end(), path) == there.end())
+            there.push_back(path);
     }
-    return {};
+    return there;
 }
 
-void FluidMusic::prepareSynth() {
+void FluidMusic::prepareSynth(std::shared_ptr<Loader> loader, std::shared_ptr<Api> api,
+                              std::vector<std::string> soundfonts) {
+    const auto abandoned = [&loader] {
+        std::lock_guard lock(loader->mutex);
+        return loader->music == nullptr;
+    };
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
-    bool ok = api_->load();
+    bool ok = api->load();
     if (ok) {
         // The game says nothing about its music; neither does the synthesiser.
-        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) api_->fluid_set_log_function(level, nullptr, nullptr);
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) api->fluid_set_log_function(level, nullptr, nullptr);
         // The synthesiser renders into the game's own device and needs none of
         // its audio drivers; left registered, each would look for its sound
         // system while the settings are made, SDL's among them, which waits
         // for as long as the game's device takes to open.
         const char* noDrivers[] = {nullptr};
-        api_->fluid_audio_driver_register(noDrivers);
-        settings = api_->new_fluid_settings();
+        api->fluid_audio_driver_register(noDrivers);
+        settings = api->new_fluid_settings();
         ok = settings != nullptr;
     }
     if (ok) {
-        api_->fluid_settings_setnum(settings, "synth.sample-rate", SdlAudio::sampleRate);
-        api_->fluid_settings_setstr(settings, "player.timing-source", "sample");  // driven by rendering
-        api_->fluid_settings_setint(settings, "synth.polyphony", 96);
-        api_->fluid_settings_setint(settings, "synth.chorus.active", 0);
-        api_->fluid_settings_setnum(settings, "synth.gain", synthGain);
+        api->fluid_settings_setnum(settings, "synth.sample-rate", SdlAudio::sampleRate);
+        api->fluid_settings_setstr(settings, "player.timing-source", "sample");  // driven by rendering
+        api->fluid_settings_setint(settings, "synth.polyphony", 96);
+        api->fluid_settings_setint(settings, "synth.chorus.active", 0);
+        api->fluid_settings_setnum(settings, "synth.gain", synthGain);
         // Only the samples of the instruments a tune plays are read into
         // memory: a large soundfont costs what a small one does.
-        api_->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-        synth = api_->new_fluid_synth(settings);
-        ok = synth && api_->fluid_synth_sfload(synth, soundfont_.c_str(), 1) != FLUID_FAILED;
+        api->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+        synth = api->new_fluid_synth(settings);
+        ok = false;
+        // The first that loads: one that is unreadable, cut short or no
+        // soundfont at all gives way to the next.
+        for (std::size_t i = 0; synth && !ok && i < soundfonts.size() && !abandoned(); ++i)
+            ok = api->fluid_synth_sfload(synth, soundfonts[i].c_str(), 1) != FLUID_FAILED;
         // Reading the soundfont leaves the memory of its parse behind, freed
         // but held: give it back before the music adds its own.
         malloc_trim(0);
     }
+    if (!ok && synth) api->delete_fluid_synth(synth);
+    if (!ok) synth = nullptr;
+    std::lock_guard lock(loader->mutex);
+    loader->done = true;
+    if (loader->music) {
+        loader->music->takeSynth(settings, synth);
+    } else {
+        if (synth) api->delete_fluid_synth(synth);
+        if (settings) api->delete_fluid_settings(settings);
+    }
+}
+
+void FluidMusic::takeSynth(fluid_settings_t* settings, fluid_synth_t* synth) {
     std::lock_guard lock(mutex_);
     settings_ = settings;
-    fluid_ = ok ? synth : nullptr;
-    if (!ok && synth) api_->delete_fluid_synth(synth);
+    fluid_ = synth;
+    const bool ok = synth != nullptr;
     synth_ = ok ? Synth::Ready : Synth::Missing;
     if (ok && playing_) startLocked();
     if (!ok) active_ = false;
@@ -156,27 +190,29 @@ void FluidMusic::prepareSynth() {
 }
 
 void FluidMusic::startPreparingLocked() {
-    if (synth_ != Synth::NotStarted || soundfont_.empty()) return;
+    if (synth_ != Synth::NotStarted || soundfonts_.empty()) return;
     synth_ = Synth::Preparing;
-    preparing_ = std::thread([this] { prepareSynth(); });
+    preparing_ = std::thread(&FluidMusic::prepareSynth, loader_, api_, soundfonts_);
 }
 
 void FluidMusic::prepare() {
+    audio_.openInBackground();
     std::lock_guard lock(mutex_);
     prepareWanted_ = true;
     if (!tune_.empty()) startPreparingLocked();  // else at the first tune: no soundfont in memory for nothing
 }
 
 bool FluidMusic::waitUntilReady() {
+    audio_.openInBackground();
     std::unique_lock lock(mutex_);
     startPreparingLocked();
-    ready_.wait(lock, [this] { return synth_ == Synth::Ready || synth_ == Synth::Missing || soundfont_.empty(); });
+    ready_.wait(lock, [this] { return synth_ == Synth::Ready || synth_ == Synth::Missing || soundfonts_.empty(); });
     return synth_ == Synth::Ready;
 }
 
 bool FluidMusic::load(int owner, std::vector<std::uint8_t> tune, std::uint32_t lengthTicks) {
     std::lock_guard lock(mutex_);
-    if (soundfont_.empty() || synth_ == Synth::Missing) return false;
+    if (soundfonts_.empty() || synth_ == Synth::Missing) return false;
     if (owner_ != 0 && owner_ != owner) return false;  // the other player holds the device
     if (player_) api_->delete_fluid_player(player_);
     player_ = nullptr;
@@ -208,6 +244,7 @@ void FluidMusic::play(int owner, std::uint64_t token) {
         playing_ = true;
         endReported_ = false;
         endRendered_ = false;
+        endedByItself_ = false;
         gainTarget_ = 1;
         active_ = true;
         if (synth_ == Synth::Ready) startLocked();
@@ -251,7 +288,9 @@ int FluidMusic::onTick(void* self, int tick) {
 }
 
 void FluidMusic::fadeOutLocked() {
-    if (!fluid_) return;
+    // A tune that has ended by itself is left to ring out: its last chord
+    // dies away in its own time, under whatever plays next.
+    if (!fluid_ || endedByItself_) return;
     if (gain_ > 0 || gainTarget_ > 0) {
         // The next few milliseconds, as the synthesiser would play them, die
         // away from the level they have now.
@@ -299,6 +338,7 @@ void FluidMusic::render(std::int16_t* out, int frames) {
         // render after it: a tune is over when it is heard to be.
         if (endRendered_) {
             endReported_ = true;
+            endedByItself_ = true;
             playing_ = false;
             active_ = false;
             if (ended) ended(owner_, token_);

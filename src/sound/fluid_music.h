@@ -29,8 +29,9 @@ public:
     // How long a stop, a rewind or a close takes to fade the tune out, and
     // a play to fade it in: long enough to leave no click, too short to hear.
     static constexpr int fadeFrames = 441;  // 10 ms
-    // `soundfont` is the General MIDI soundfont to load; none means no music.
-    explicit FluidMusic(SdlAudio& audio, std::string soundfont = findSoundfont());
+    // `soundfonts` are the General MIDI soundfonts to try, in order: the
+    // first that loads is used; none means no music.
+    explicit FluidMusic(SdlAudio& audio, std::vector<std::string> soundfonts = findSoundfonts());
     ~FluidMusic() override;
     FluidMusic(const FluidMusic&) = delete;
     FluidMusic& operator=(const FluidMusic&) = delete;
@@ -41,10 +42,10 @@ public:
     void rewind(int owner) override;
     void unload(int owner) override;
 
-    // The General MIDI soundfont: the first of SDL_SOUNDFONTS (SDL_mixer's
-    // list of soundfonts, divided by colons) that is there, else one from
-    // the places Debian puts them; empty when there is none.
-    static std::string findSoundfont();
+    // The General MIDI soundfonts there are, in the order they are tried:
+    // those of SDL_SOUNDFONTS (SDL_mixer's list of soundfonts, divided by
+    // colons), then those in the places Debian puts them.
+    static std::vector<std::string> findSoundfonts();
     // From now on, the library and the soundfont load in the background as
     // soon as there is a tune; a tune played before they are ready starts
     // when they are.
@@ -55,19 +56,27 @@ public:
 
 private:
     struct Api;
-    void prepareSynth();  // the background thread: library, synthesiser, soundfont
+    struct Loader;
+    // The background thread: library, synthesiser, soundfont. It works on
+    // its own until it hands the synthesiser over, so that the game never
+    // waits for a soundfont to load, however long that takes.
+    static void prepareSynth(std::shared_ptr<Loader> loader, std::shared_ptr<Api> api,
+                             std::vector<std::string> soundfonts);
+    void takeSynth(_fluid_hashtable_t* settings, _fluid_synth_t* synth);
     void startLocked();
     void startPreparingLocked();
     void render(std::int16_t* out, int frames);  // on the audio thread
     // What sounds now dies away over a few milliseconds, rendered here and
     // played before anything rendered later, and the synthesiser falls
-    // silent; the output stays muted until the next play.
+    // silent; the output stays muted until the next play. Not after a tune
+    // has ended by itself.
     void fadeOutLocked();
     static int onTick(void* self, int tick);
 
     SdlAudio& audio_;
-    std::string soundfont_;
-    std::unique_ptr<Api> api_;
+    std::vector<std::string> soundfonts_;
+    std::shared_ptr<Api> api_;
+    std::shared_ptr<Loader> loader_;
     std::thread preparing_;
     std::mutex mutex_;  // guards everything below; the audio thread renders under it
     enum class Synth { NotStarted, Preparing, Ready, Missing } synth_ = Synth::NotStarted;
@@ -81,6 +90,7 @@ private:
     bool playing_ = false;               // wanted to sound (may wait for the synthesiser)
     std::uint64_t token_ = 0;
     bool endReported_ = false;
+    bool endedByItself_ = false;         // what rings on is the tune's own ending, not to be cut
     bool endRendered_ = false;           // the buffer with the end has gone to the device
     std::vector<std::int16_t> fade_;     // stereo frames, played before the synthesiser's
     std::size_t fadePlayed_ = 0;         // samples of fade_ already played

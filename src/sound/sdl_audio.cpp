@@ -1,7 +1,15 @@
 #include "sound/sdl_audio.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +23,13 @@ namespace plindor {
 namespace {
 constexpr int effectChannel = 0;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// While the device is open, how often its thread looks whether SDL has
+// told of it going.
+constexpr auto checkEvery = 500ms;
+// While the device is away, the music goes on in silence in steps of this.
+constexpr auto silentStep = 100ms;
 
 // The length of the RIFF image at the start of `wave`, by its own header;
 // 0 when it is no RIFF WAVE image or claims more bytes than there are. Bytes
@@ -28,43 +43,95 @@ std::size_t riffLength(std::span<const std::uint8_t> wave) {
     const std::size_t total = body + 8;
     return total <= wave.size() ? total : 0;
 }
+
+void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes every failure to look for a card to the terminal, several
+// lines for each open SDL tries where there is none; the game says once
+// that its sound is off instead. SDL loads the same libasound, so its
+// handler is the one set here.
+void quietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&ignoreAlsa);
+}
+
+// Whether the PulseAudio socket the game would use is served by PipeWire
+// (pipewire-pulse, as on Debian's and Ubuntu's desktops). There SDL's own
+// PipeWire driver costs the server a fifth of what the PulseAudio protocol
+// does; elsewhere a PipeWire daemon may be running for screen sharing only,
+// with no sound behind it.
+bool pulseIsPipeWire() {
+    std::string path;
+    if (const char* server = std::getenv("PULSE_SERVER")) {
+        if (std::strncmp(server, "unix:", 5) != 0) return false;
+        path = server + 5;
+    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        path = std::string(runtime) + "/pulse/native";
+    }
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) return false;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool connected = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                           getsockopt(s, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    close(s);
+    if (!connected) return false;
+    char name[32] = {};
+    const int comm = open(("/proc/" + std::to_string(peer.pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (comm < 0) return false;
+    const ssize_t n = read(comm, name, sizeof name - 1);
+    close(comm);
+    return n > 0 && std::strncmp(name, "pipewire", 8) == 0;
+}
+
+void sayNoSound() { std::fputs("plindor: no sound device; sound is off\n", stderr); }
 }  // namespace
 
-// The requests the window hands to the devices' thread, and what that
+// The requests the window hands to the device's thread, and what that
 // thread tells back. `mutex` is never held while SDL is called, so the
-// window never waits on a device; the devices' thread lives on its own copy
+// window never waits on a device; the device's thread lives on its own copy
 // of this, so that it may outlive the game when an open never returns.
 struct SdlAudio::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     enum class Library { NotLoaded, Loading, Ready, Missing } library = Library::NotLoaded;
-    bool open = false;          // the effects' device
-    bool failed = false;        // it could not be opened; not tried again
-    bool musicOpen = false;     // the music's device
-    bool musicFailed = false;
-    bool opening = false;       // the devices' thread is inside one of SDL's opens
+    bool open = false;
+    bool opening = false;       // the device's thread is inside SDL's open
     bool quit = false;
-    bool openWanted = false;
+    bool openWanted = false;    // by isOpen()
     bool musicWanted = false;
+    Clock::time_point retryAt{};  // no open is tried for the music before this
+    Clock::time_point triedAt{};  // the last open tried
     std::vector<std::uint8_t> wave;  // the effect to start
     bool waveWaiting = false;
-    bool waveStarting = false;       // taken by the devices' thread, not yet started
+    bool waveStarting = false;       // taken by the device's thread, not yet started
     unsigned stopsAsked = 0, stopsDone = 0;
     unsigned stopsBeforeStart = 0;   // the stops asked for before the starting effect
     Clock::time_point closeAt, musicCloseAt;
-    // Set on the devices' thread when an effect starts, cleared by SDL_mixer
+    bool musicOpen = false;     // the music's device; the effects' is open meanwhile
+    // Set on the device's thread when an effect starts, cleared by SDL_mixer
     // when it ends or is halted.
     std::atomic<bool> sounding{false};
 
-    // The music, called by SDL's audio thread under renderMutex.
+    // The music, called under renderMutex by SDL's audio thread, or by the
+    // device's thread while the device is away.
     std::mutex renderMutex;
     std::function<void(std::int16_t*, int)> music;
     std::function<bool()> musicActive;
 
-    // The devices' thread's own.
+    // The device's thread's own.
     SdlLibrary sdl;
     Mix_Chunk* chunk = nullptr;  // the effect that plays or played last
     SDL_AudioDeviceID musicDevice = 0;
+    bool everFailed = false;     // "sound is off" has been said
+    bool away = false;           // the device went while the music played
+    Clock::time_point silentUpTo;  // how far the music has gone on in silence
 
     // Whether an effect waits, starts or sounds that no stop() has silenced.
     bool effectBusy() const {
@@ -75,13 +142,18 @@ struct SdlAudio::Shared {
         std::lock_guard lock(renderMutex);
         return musicActive && musicActive();
     }
+    bool openDue(Clock::time_point now) const {
+        return ((openWanted && !open) || (musicWanted && !musicOpen)) && now >= retryAt;
+    }
+    Clock::time_point nextCheck() const;
     void run();
-    bool startAudio();
     void openDevice();
     void closeDevice();
     void openMusicDevice();
     void closeMusicDevice();
     void startEffect(std::span<const std::uint8_t> wave);
+    void goOnInSilence();
+    bool deviceGone();
 };
 
 namespace {
@@ -94,6 +166,7 @@ void effectEnded(int channel) {
     if (auto* s = deviceOpen.load()) s->sounding = false;
 }
 
+// The music's device asks for its buffers here.
 void renderMusic(void* shared, Uint8* stream, int bytes) {
     auto* s = static_cast<SdlAudio::Shared*>(shared);
     std::lock_guard lock(s->renderMutex);
@@ -142,10 +215,9 @@ void SdlAudio::detachMusic() {
 }
 
 void SdlAudio::musicStarting() {
-    openInBackground();
     std::lock_guard lock(shared_->mutex);
-    shared_->musicCloseAt = Clock::now() + musicIdleClose;
-    if (!shared_->musicOpen && !shared_->musicFailed) shared_->musicWanted = true;
+    shared_->musicCloseAt = std::max(shared_->musicCloseAt, Clock::now() + musicIdleClose);
+    shared_->musicWanted = true;
     shared_->wake.notify_all();
 }
 
@@ -153,11 +225,12 @@ bool SdlAudio::isOpen() {
     openInBackground();
     std::unique_lock lock(shared_->mutex);
     shared_->openWanted = true;
-    shared_->closeAt = Clock::now() + effectsIdleClose;
+    shared_->closeAt = std::max(shared_->closeAt, Clock::now() + effectsIdleClose);
     shared_->wake.notify_all();
     shared_->wake.wait(lock, [this] {
         return shared_->library == Shared::Library::Missing ||
-               (shared_->library == Shared::Library::Ready && !shared_->openWanted && !shared_->opening);
+               (shared_->library == Shared::Library::Ready && !shared_->opening &&
+                (!shared_->openWanted || Clock::now() < shared_->retryAt));
     });
     return shared_->open;
 }
@@ -167,13 +240,14 @@ bool SdlAudio::play(std::span<const std::uint8_t> wave) {
     if (length == 0) return false;
     openInBackground();
     std::lock_guard lock(shared_->mutex);
-    if (shared_->library == Shared::Library::Missing || shared_->failed || shared_->quit) return false;
+    if (shared_->library == Shared::Library::Missing || shared_->quit) return false;
+    if (!shared_->open && Clock::now() < shared_->triedAt + pressRetryAfter) return false;  // no device, for now
     if (shared_->effectBusy()) return false;  // the earlier effect plays on
-    // The devices' thread keeps its own copy, so the caller's buffer may
+    // The device's thread keeps its own copy, so the caller's buffer may
     // change as soon as this returns.
     shared_->wave.assign(wave.begin(), wave.begin() + std::ptrdiff_t(length));
     shared_->waveWaiting = true;
-    shared_->closeAt = Clock::now() + effectsIdleClose;
+    shared_->closeAt = std::max(shared_->closeAt, Clock::now() + effectsIdleClose);
     shared_->wake.notify_all();
     return true;
 }
@@ -185,29 +259,41 @@ void SdlAudio::stop() {
     shared_->wake.notify_all();
 }
 
+// When the device's thread has something to do without being asked: close
+// the device, see whether it is still there, try it again, or take the
+// music on in silence.
+Clock::time_point SdlAudio::Shared::nextCheck() const {
+    const auto now = Clock::now();
+    if (open || musicOpen) return std::min({open ? closeAt : now + checkEvery, musicOpen ? musicCloseAt : now + checkEvery, now + checkEvery});
+    auto at = Clock::time_point::max();
+    if (musicWanted) at = std::max(retryAt, now);
+    if (away) at = std::min(at, now + silentStep);
+    return at;
+}
+
 void SdlAudio::Shared::run() {
+    quietAlsa();
     SdlLibrary loaded;
     const bool ok = loaded.load();
+    if (!ok) sayNoSound();
     std::unique_lock lock(mutex);
+    // SDL's own choice, unless the user has made one: PipeWire's driver
+    // where PipeWire serves the sound, PulseAudio's and the rest after it.
+    if (ok && !std::getenv("SDL_AUDIODRIVER") && pulseIsPipeWire())
+        loaded.SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio,alsa");
     sdl = loaded;
     library = ok ? Library::Ready : Library::Missing;
     wake.notify_all();
     while (ok && !quit) {
         const auto hasWork = [this] {
-            const auto now = Clock::now();
-            return quit || waveWaiting || stopsAsked != stopsDone || openWanted || musicWanted ||
-                   (open && now >= closeAt) || (musicOpen && now >= musicCloseAt);
+            return quit || waveWaiting || stopsAsked != stopsDone || openDue(Clock::now());
         };
-        if (open || musicOpen) {
-            auto until = Clock::time_point::max();
-            if (open) until = std::min(until, closeAt);
-            if (musicOpen) until = std::min(until, musicCloseAt);
-            wake.wait_until(lock, until, hasWork);
-        } else {
-            wake.wait(lock, hasWork);
-        }
+        const auto until = nextCheck();
+        if (until == Clock::time_point::max()) wake.wait(lock, hasWork);
+        else wake.wait_until(lock, until, hasWork);
         if (quit) break;
 
+        const auto now = Clock::now();
         const unsigned stops = stopsAsked;
         const bool halt = stops != stopsDone;
         std::vector<std::uint8_t> effect;
@@ -218,28 +304,41 @@ void SdlAudio::Shared::run() {
             waveStarting = true;
             stopsBeforeStart = stops;
         }
-        const bool toOpen = (start || openWanted) && !open && !failed;
-        const bool toOpenMusic = musicWanted && !musicOpen && !musicFailed;
-        openWanted = musicWanted = false;
+        const bool retry = now >= retryAt;
+        const bool toOpen = !open && (start || ((openWanted || musicWanted) && retry));
+        const bool toOpenMusic = !musicOpen && musicWanted && retry;
+        if (toOpen || toOpenMusic) openWanted = musicWanted = false;
         opening = toOpen || toOpenMusic;
-        const auto now = Clock::now();
         const bool idle = open && !start && !halt && now >= closeAt;
-        const bool musicIdle = musicOpen && !toOpenMusic && now >= musicCloseAt;
+        const bool wasOpen = open || musicOpen;
         lock.unlock();
 
-        // The effect first: a press's click is not to wait for the music's open.
+        // The effect first: a press's click is not to wait for anything else.
         if (halt && open) sdl.Mix_HaltChannel(effectChannel);
         if (toOpen) openDevice();
         if (start && open) startEffect(effect);
-        if (toOpenMusic) openMusicDevice();
-        const bool close = idle && sdl.Mix_Playing(-1) == 0;
-        const bool closeMusic = musicIdle && !musicPlays();
-        if (close) closeDevice();
+        // The music's device only beside the effects': opened the other way
+        // round, the effects' would open while the music plays.
+        if (toOpenMusic && open) openMusicDevice();
+        const bool gone = wasOpen && deviceGone();
+        const bool musicOn = musicPlays();
+        const bool closeMusic = gone || (musicOpen && !musicOn && Clock::now() >= musicCloseAt);
         if (closeMusic) closeMusicDevice();
+        const bool close = gone || (idle && !musicOpen && sdl.Mix_Playing(-1) == 0);
+        if (close) closeDevice();
+        if (gone) {
+            away = musicOn;
+            silentUpTo = Clock::now();
+        }
+        if (!musicOpen) goOnInSilence();
 
         lock.lock();
         if (idle && !close) closeAt = Clock::now() + effectsIdleClose;
-        if (musicIdle && !closeMusic) musicCloseAt = Clock::now() + musicIdleClose;
+        if (musicOpen && musicOn) musicCloseAt = Clock::now() + musicIdleClose;
+        if (gone) retryAt = Clock::now() + retryAfter;
+        // While the music would play, its device is tried again and again,
+        // as seldom as the retries allow.
+        if (!musicOpen && away) musicWanted = true;
         stopsDone = stops;
         waveStarting = false;
         opening = false;
@@ -255,48 +354,50 @@ void SdlAudio::Shared::run() {
     }
 }
 
-// SDL's audio, once more for each device to be opened (each close ends
-// one); on the devices' thread, with `mutex` free: SDL may take its time.
-bool SdlAudio::Shared::startAudio() {
-    // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
-    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+// Whether the open device has gone (a sound server that died, a headset
+// unplugged): SDL says so with an event, and goes on asking for sound as
+// though it played.
+bool SdlAudio::Shared::deviceGone() {
+    bool removed = false;
+    SDL_Event events[16];
+    for (int n; (n = sdl.SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED)) > 0;)
+        for (int i = 0; i < n; ++i)
+            removed = removed || (events[i].type == SDL_AUDIODEVICEREMOVED && !events[i].adevice.iscapture);
+    return removed;
 }
 
+// SDL tells of devices gone through its events.
+constexpr Uint32 subsystems = SDL_INIT_AUDIO | SDL_INIT_EVENTS;
+
+// On the device's thread, with `mutex` free: SDL may take its time.
 void SdlAudio::Shared::openDevice() {
-    bool ok = startAudio();
-    if (ok && sdl.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) != 0) {
-        sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        ok = false;
+    // SDL must leave SIGINT and SIGTERM to the game, which ends cleanly on them.
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    bool ok = sdl.SDL_InitSubSystem(subsystems) == 0;
+    ok = ok && sdl.Mix_OpenAudioDevice(sampleRate, AUDIO_S16SYS, 2, bufferFrames, nullptr, 0) == 0;
+    if (!ok) {
+        // Quit, so that the next try looks for a driver afresh: the sound
+        // server may be back by then.
+        sdl.SDL_QuitSubSystem(subsystems);
     }
     if (ok) {
         sdl.Mix_AllocateChannels(1);
         sounding = false;
         deviceOpen = this;
         sdl.Mix_ChannelFinished(&effectEnded);
+    } else if (!everFailed) {
+        everFailed = true;
+        sayNoSound();
     }
     std::lock_guard lock(mutex);
     open = ok;
-    failed = !ok;
-    closeAt = Clock::now() + effectsIdleClose;
-}
-
-void SdlAudio::Shared::closeDevice() {
-    if (!open) return;
-    sdl.Mix_HaltChannel(-1);
-    sdl.Mix_ChannelFinished(nullptr);
-    deviceOpen = nullptr;
-    sounding = false;
-    if (chunk) sdl.Mix_FreeChunk(chunk);
-    chunk = nullptr;
-    sdl.Mix_CloseAudio();
-    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    std::lock_guard lock(mutex);
-    open = false;
+    triedAt = Clock::now();
+    if (!ok) retryAt = Clock::now() + retryAfter;
+    closeAt = std::max(closeAt, Clock::now() + effectsIdleClose);
 }
 
 void SdlAudio::Shared::openMusicDevice() {
-    bool ok = startAudio();
+    bool ok = sdl.SDL_InitSubSystem(subsystems) == 0;
     if (ok) {
         // The disk driver takes a device's name for the file it writes; the
         // effects' device has the one it was given, the music one beside it.
@@ -317,26 +418,59 @@ void SdlAudio::Shared::openMusicDevice() {
         want.userdata = this;
         SDL_AudioSpec have{};
         musicDevice = sdl.SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
-        if (musicDevice == 0) {
-            sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            ok = false;
-        } else {
-            sdl.SDL_PauseAudioDevice(musicDevice, 0);
-        }
+        ok = musicDevice != 0;
+        if (ok) sdl.SDL_PauseAudioDevice(musicDevice, 0);
+        else sdl.SDL_QuitSubSystem(subsystems);
     }
     std::lock_guard lock(mutex);
     musicOpen = ok;
-    musicFailed = !ok;
-    musicCloseAt = Clock::now() + musicIdleClose;
+    if (ok) away = false;
+    else retryAt = Clock::now() + retryAfter;
+    musicCloseAt = std::max(musicCloseAt, Clock::now() + musicIdleClose);
 }
 
 void SdlAudio::Shared::closeMusicDevice() {
     if (!musicOpen) return;
     sdl.SDL_CloseAudioDevice(musicDevice);  // waits for a render under way
     musicDevice = 0;
-    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.SDL_QuitSubSystem(subsystems);
     std::lock_guard lock(mutex);
     musicOpen = false;
+}
+
+void SdlAudio::Shared::closeDevice() {
+    if (!open) return;
+    sdl.Mix_HaltChannel(-1);
+    sdl.Mix_ChannelFinished(nullptr);
+    deviceOpen = nullptr;
+    sounding = false;
+    if (chunk) sdl.Mix_FreeChunk(chunk);
+    chunk = nullptr;
+    sdl.Mix_CloseAudio();
+    sdl.SDL_QuitSubSystem(subsystems);
+    std::lock_guard lock(mutex);
+    open = false;
+}
+
+// While the device is away, the music is rendered into nothing as time
+// passes, so that a tune still ends when it would have and the next one
+// follows.
+void SdlAudio::Shared::goOnInSilence() {
+    if (!away) return;
+    if (!musicPlays()) {
+        away = false;
+        return;
+    }
+    const auto now = Clock::now();
+    std::vector<std::int16_t> nowhere(2 * 4096);
+    while (silentUpTo + std::chrono::microseconds(4096 * 1000000LL / sampleRate) <= now) {
+        {
+            std::lock_guard lock(renderMutex);
+            if (!music) break;
+            music(nowhere.data(), 4096);
+        }
+        silentUpTo += std::chrono::microseconds(4096 * 1000000LL / sampleRate);
+    }
 }
 
 void SdlAudio::Shared::startEffect(std::span<const std::uint8_t> effect) {

@@ -1,14 +1,23 @@
 #pragma once
 // The audio devices, through SDL2 and SDL2_mixer: one for the effects, with
 // a small buffer so that a click follows its press at once, and one for the
-// music, with a large buffer, so that a tune wakes the sound server a few
-// times a second rather than a hundred. Everything that touches a device
-// (loading the libraries, opening and closing, starting and halting an
-// effect) happens on a thread of the devices' own, so that the window never
-// waits: not while the libraries load, and not when a sound server hangs in
-// the middle of an open. Each device is opened when something is to sound
-// on it and closed again once it has been quiet for a while, so that an
-// idle game costs no processor time. With no audio device the game simply stays silent.
+// music, with a large buffer, so that the music does not break up on a busy
+// machine and wakes the sound server a few times a second. The two open
+// and close together: a sound server that sees a stream open or close may
+// reconfigure its whole graph (PipeWire does), which drops some tens of
+// milliseconds of whatever else plays, so while the music plays no stream
+// opens or closes, whatever the effects do.
+//
+// Everything that touches the devices (loading the libraries, opening and
+// closing, starting and halting an effect) happens on a thread of the
+// devices' own, so that the window never waits: not while the libraries
+// load, and not when a sound server hangs in the middle of an open. The
+// devices open when something is to sound and close once they have been
+// quiet for a while, so that an idle game costs no processor time. Devices
+// that cannot be opened, or that go away (a sound server that dies), are
+// tried again a little later, when something is to sound; while they are
+// away the music goes on in silence, so that a tune still ends. With no
+// audio device at all the game stays silent, and says so once.
 //
 // Under SDL's disk driver, which writes what it plays to a file, the music
 // is written beside the effects' file, with ".music" added to its name.
@@ -31,21 +40,24 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    // Starts loading the libraries in the background.
+    // Starts loading the libraries in the background. Nothing opens before
+    // this (an effect played calls it too).
     void openInBackground();
-    // Opens the effects' device unless it is open, and waits for it; false
-    // when there is none. (For tests and benchmarks: the game never waits.)
+    // Opens the devices unless they are open, and waits for them; false
+    // when there are none. (For tests and benchmarks: the game never waits.)
     bool isOpen();
 
     // The music: `render` fills `frames` stereo 16-bit frames at sampleRate
-    // and is called on SDL's audio thread whenever the music's device is
-    // open; while `active` says so, that device is not closed for being
-    // idle. Set both before anything sounds.
+    // and is called on SDL's audio thread whenever the devices are open (or,
+    // while they are away, on the devices' thread as time passes); while
+    // `active` says so, they are not closed for being idle. Set both before
+    // anything sounds.
     void setMusic(std::function<void(std::int16_t* out, int frames)> render, std::function<bool()> active);
-    // Music is about to sound: its device opens in the background.
+    // Music is about to sound: the devices open in the background, once
+    // openInBackground() has been called.
     void musicStarting();
     // From here on the music is never rendered again (an ongoing render
-    // ends first), and its device closes.
+    // ends first).
     void detachMusic();
 
     // WaveDevice: one effect at a time, on a channel of its own. play()
@@ -56,20 +68,26 @@ public:
     // Sample frames per buffer of the effects' device: small, so that a
     // click follows the press within a couple of hundredths of a second.
     static constexpr int bufferFrames = 512;
-    // And of the music's: about a fifth of a second, so that a sound server
-    // mixes it in large pieces and wakes seldom; a tune's start and its end
-    // being told may come that much later.
-    static constexpr int musicBufferFrames = 8192;
-    // How long the effects' device stays open after its last effect: a
-    // moment. An open stream with a buffer this small keeps a sound server
-    // waking a thousand times a second, and opening it again on the next
-    // press (on the devices' thread) makes that click no later.
+    // And of the music's: about a tenth of a second, so that a sound server
+    // mixes it in large pieces, and a busy machine has time to spare; a
+    // tune's start and its end being told may come that much later.
+    static constexpr int musicBufferFrames = 4096;
+    // How long the devices stay open after the last effect, when no music
+    // plays: a moment. An open stream with a buffer this small keeps a
+    // sound server busy, and opening it again on the next press (on the
+    // devices' thread) makes that click no later.
     static constexpr std::chrono::milliseconds effectsIdleClose{250};
-    // How long the music's device stays open after its tune has ended.
+    // How long it stays open after a tune has ended: the next tune comes.
     static constexpr std::chrono::seconds musicIdleClose{5};
+    // How long after a failed open, or devices gone away, the music tries
+    // them again, and how long a press waits at least: the next
+    // press after a sound server is back clicks, and nothing retries
+    // busily while it is away.
+    static constexpr std::chrono::seconds retryAfter{2};
+    static constexpr std::chrono::milliseconds pressRetryAfter{250};
     static constexpr int sampleRate = 44100;
 
-    struct Shared;  // what the device's thread shares with the window's
+    struct Shared;  // what the devices' thread shares with the window's
 
 private:
     std::shared_ptr<Shared> shared_;

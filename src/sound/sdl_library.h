@@ -8,31 +8,34 @@
 
 namespace plindor {
 
+// Every function the game calls, each with the library it comes from: the
+// members and their lookup are both made from this one list.
+#define PLINDOR_SDL_FUNCTIONS(X)              \
+    X(sdl, SDL_SetHint)                       \
+    X(sdl, SDL_InitSubSystem)                 \
+    X(sdl, SDL_QuitSubSystem)                 \
+    X(sdl, SDL_Quit)                          \
+    X(sdl, SDL_TLSCleanup)                    \
+    X(sdl, SDL_RWFromConstMem)                \
+    X(sdl, SDL_GetCurrentAudioDriver)         \
+    X(sdl, SDL_PeepEvents)                    \
+    X(sdl, SDL_OpenAudioDevice)               \
+    X(sdl, SDL_CloseAudioDevice)              \
+    X(sdl, SDL_PauseAudioDevice)              \
+    X(mixer, Mix_OpenAudioDevice)             \
+    X(mixer, Mix_CloseAudio)                  \
+    X(mixer, Mix_AllocateChannels)            \
+    X(mixer, Mix_LoadWAV_RW)                  \
+    X(mixer, Mix_FreeChunk)                   \
+    X(mixer, Mix_PlayChannelTimed)            \
+    X(mixer, Mix_Playing)                     \
+    X(mixer, Mix_HaltChannel)                 \
+    X(mixer, Mix_ChannelFinished)
+
 struct SdlLibrary {
-#define PLINDOR_SDL_FUNCTION(name) decltype(&::name) name = nullptr
-    PLINDOR_SDL_FUNCTION(SDL_SetHint);
-    PLINDOR_SDL_FUNCTION(SDL_InitSubSystem);
-    PLINDOR_SDL_FUNCTION(SDL_QuitSubSystem);
-    PLINDOR_SDL_FUNCTION(SDL_Quit);
-    PLINDOR_SDL_FUNCTION(SDL_TLSCleanup);
-    PLINDOR_SDL_FUNCTION(SDL_RWFromConstMem);
-    PLINDOR_SDL_FUNCTION(SDL_LockAudioDevice);
-    PLINDOR_SDL_FUNCTION(SDL_UnlockAudioDevice);
-    PLINDOR_SDL_FUNCTION(SDL_OpenAudioDevice);
-    PLINDOR_SDL_FUNCTION(SDL_CloseAudioDevice);
-    PLINDOR_SDL_FUNCTION(SDL_PauseAudioDevice);
-    PLINDOR_SDL_FUNCTION(SDL_GetCurrentAudioDriver);
-    PLINDOR_SDL_FUNCTION(Mix_OpenAudioDevice);
-    PLINDOR_SDL_FUNCTION(Mix_QuerySpec);
-    PLINDOR_SDL_FUNCTION(Mix_CloseAudio);
-    PLINDOR_SDL_FUNCTION(Mix_AllocateChannels);
-    PLINDOR_SDL_FUNCTION(Mix_LoadWAV_RW);
-    PLINDOR_SDL_FUNCTION(Mix_FreeChunk);
-    PLINDOR_SDL_FUNCTION(Mix_PlayChannelTimed);
-    PLINDOR_SDL_FUNCTION(Mix_Playing);
-    PLINDOR_SDL_FUNCTION(Mix_HaltChannel);
-    PLINDOR_SDL_FUNCTION(Mix_ChannelFinished);
-#undef PLINDOR_SDL_FUNCTION
+#define PLINDOR_SDL_MEMBER(library, name) decltype(&::name) name = nullptr;
+    PLINDOR_SDL_FUNCTIONS(PLINDOR_SDL_MEMBER)
+#undef PLINDOR_SDL_MEMBER
 
     // Loads the libraries and finds every function; false when either is
     // missing, and then nothing may be called.

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The game's sound through the sound servers players have: PulseAudio, and
+# PipeWire with WirePlumber and pipewire-pulse (each started here in a
+# folder and D-Bus session of its own, with a null sink at 48 kHz, and
+# ended after):
+#
+#   bench/servers.sh [SECONDS]      (default 60: each spell of listening)
+#   PLINDOR=path/to/plindor bench/servers.sh   (another build of the game)
+#   SERVERS="pipewire" bench/servers.sh        (one server only)
+#
+# For each server, with SDL's default driver there:
+# 1. the music's breaks off the sink's monitor (bench/gaps.cpp: spells of
+#    digital silence inside music, and jumps), over SECONDS of music alone,
+#    of a move a second, and of a move a second with every core kept busy;
+# 2. processor time and context switches (perf, so threads that end are
+#    counted) of the game and of the server, over SECONDS of a move a
+#    second, beside FluidSynth's own player (8192-frame buffers) on the same
+#    tune through the same server;
+# 3. press to click, off the monitor, with the music off: every press is
+#    counted, and those that made no click within 250 ms are reported;
+#    then presses after 7 s of quiet, when every device has closed; and an
+#    effect's start to its sound while music plays (bench/click_over_music,
+#    the game's sound path alone, a tune of rest);
+# 4. the first tune's first sound after the window's mapping.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=${BUILD:-build}
+source bench/common.sh
+install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
+    libxcb-xtest0-dev fluidsynth timgm6mb-soundfont linux-perf inotify-tools
+cmake "$build" >/dev/null
+cmake --build "$build" --target plindor press_at gaps map_time click_over_music >/dev/null
+game=${PLINDOR:-$build/plindor}
+export SDL_SOUNDFONTS=/usr/share/sounds/sf2/TimGM6mb.sf2
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    stop_sound_server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_xvfb_displayfd
+pids+=("$xvfb")
+cores=$(nproc)
+
+monitor=$work/monitor.raw
+listen() {  # $1: parec's latency in ms
+    : >"$monitor"
+    parec -d bench.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec="$1" >"$monitor" &
+    listener=$!
+    pids+=("$listener")
+    for _ in $(seq 50); do [ -s "$monitor" ] && break; sleep 0.1; done
+}
+unlisten() { kill "$listener"; wait "$listener" 2>/dev/null || true; }
+position() { stat -c %s "$monitor"; }
+# The first sample after byte $1 of the monitor louder than $2 (of 32768),
+# in ms after that byte; empty when there is none.
+onset_after() {
+    { od -An -v -t d2 -w4 -j "$1" "$monitor" || true; } |
+        awk -v t="$2" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {printf "%.1f\n", (NR - 1) / 48; exit}}'
+}
+moves() {  # a move a second, Left and Right by turns
+    (while true; do xdotool key Left; sleep 1; xdotool key Right; sleep 1; done) &
+    mover=$!
+}
+busy() {
+    busy_pids=()
+    for _ in $(seq "$cores"); do nice -n 10 sh -c 'while :; do :; done' & busy_pids+=($!); done
+}
+unbusy() { kill "${busy_pids[@]}"; wait "${busy_pids[@]}" 2>/dev/null || true; }
+gaps_of() { "$build/gaps" "$monitor" 48000; }
+
+for kind in ${SERVERS:-pulseaudio pipewire}; do
+    echo "== $kind ($game, SDL driver ${SDL_AUDIODRIVER:-default})"
+    start_sound_server "$kind" "$work/$kind"
+    # 4. The first tune: the listening begins as the game starts.
+    inotifywait -m -q -e open --format %f "$(dirname "$game")/BGSound" >"$work/opened" &
+    pids+=($!)
+    listen 20
+    start=$(position)
+    if ! read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
+        echo "the game showed no window:"; cat "$work/game.err"; exit 1
+    fi
+    pids+=("$pid")
+    sleep 3
+    first=$(onset_after "$start" 300)
+    printf 'first tune heard %s ms after the window was mapped (mapped %s ms after start)\n' \
+        "$(awk -v f="${first:-nan}" -v m="$mapped" 'BEGIN {printf "%.0f", f - m}')" "$mapped"
+    window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
+    xdotool windowfocus --sync "$window"
+    unlisten
+
+    # 1. Breaks in the music.
+    listen 20; sleep "$seconds"; unlisten; printf 'music alone:                 %s\n' "$(gaps_of)"
+    moves; listen 20; sleep "$seconds"; unlisten; printf 'a move a second:             %s\n' "$(gaps_of)"
+    busy; listen 20; sleep "$seconds"; unlisten; printf 'a move a second, CPU busy:   %s\n' "$(gaps_of)"
+    unbusy
+
+    # 2. Processor time with a move a second, the monitor not recorded.
+    sleep 2
+    perf_usage "$pid" "$seconds" >"$work/game" & perf_usage "$server_pids" "$seconds" >"$work/server"; wait $!
+    sleep 0.5
+    read -r gms gcs <"$work/game"
+    read -r sms scs <"$work/server"
+    kill "$mover"; wait "$mover" 2>/dev/null || true
+    printf 'game %.2f %% of a core, %d switches/s; server %.2f %%, %d/s; together %.2f %%\n' \
+        "$(awk -v m="$gms" -v s="$seconds" 'BEGIN {print m / 10 / s}')" $((gcs / seconds)) \
+        "$(awk -v m="$sms" -v s="$seconds" 'BEGIN {print m / 10 / s}')" $((scs / seconds)) \
+        "$(awk -v a="$gms" -v b="$sms" -v s="$seconds" 'BEGIN {print (a + b) / 10 / s}')"
+
+    # 3. Press to click, the music off: Sound off, then cells across the
+    #    board (the ones beside the gap move and click).
+    xdotool key alt+b; sleep 0.2; xdotool key f; sleep 1
+    listen 2
+    press() {  # key $1 (113 Left, 114 Right); prints its delay, or "none"
+        local at d
+        at=$("$build/press_at" "$monitor" "$window" key "$1")
+        sleep 0.35
+        d=$(onset_after "$at" 300 | awk '$1 < 250')
+        echo "${d:-none}"
+    }
+    # Left and Right by turns: once one has moved a tile, every key moves one.
+    first=113
+    [ "$(press 113)" = none ] && first=114 && press 114 >/dev/null
+    other=$((227 - first))
+    delays=(); silent=0
+    for i in $(seq 40); do
+        d=$(press $((i % 2 ? other : first)))
+        if [ "$d" = none ]; then silent=$((silent + 1)); else delays+=("$d"); fi
+    done
+    printf 'press to click, music off: 40 presses that move a tile, %d clicks, median %s ms (%s to %s); without a click: %d\n' \
+        "${#delays[@]}" "$(median "${delays[@]}")" \
+        "$(printf '%s\n' "${delays[@]}" | sort -g | head -1)" "$(printf '%s\n' "${delays[@]}" | sort -g | tail -1)" "$silent"
+    n=0
+    idle=()
+    for round in 1 2 3 4 5; do sleep 7; n=$((n + 1)); idle+=("$(press $((n % 2 ? other : first)))"); done
+    printf 'press to click after 7 s of quiet: %s ms\n' "${idle[*]}"
+    busy
+    bdelays=()
+    for _ in $(seq 20); do n=$((n + 1)); bdelays+=("$(press $((n % 2 ? other : first)))"); done
+    unbusy
+    printf 'press to click, every core busy: %s ms\n' "${bdelays[*]}"
+    stop_pid "$pid"
+    printf 'effect to sound over music: '
+    "$build/click_over_music" "$monitor" resources/sounds/61.wav 30 2>/dev/null | tr '\n' ' '; echo
+    unlisten
+
+    # 2'. FluidSynth's own player on the tune the game played last (the game
+    #     picks its first at random), with 8192-frame buffers: with its
+    #     default 64-frame periods it costs the server five times as much.
+    tune=$(dirname "$game")/BGSound/$(tail -1 "$work/opened")
+    printf '(tune %s) ' "$(basename "$tune")"
+    fluidsynth -ni -q -a pulseaudio -z 8192 -o synth.chorus.active=0 "$SDL_SOUNDFONTS" "$tune" >/dev/null 2>&1 &
+    cli=$!
+    sleep 3
+    perf_usage "$cli" "$seconds" >"$work/game" & perf_usage "$server_pids" "$seconds" >"$work/server"; wait $!
+    sleep 0.5
+    read -r gms gcs <"$work/game"
+    read -r sms scs <"$work/server"
+    printf 'fluidsynth: %.2f %% of a core, %d switches/s; server %.2f %%, %d/s; together %.2f %%\n' \
+        "$(awk -v m="$gms" -v s="$seconds" 'BEGIN {print m / 10 / s}')" $((gcs / seconds)) \
+        "$(awk -v m="$sms" -v s="$seconds" 'BEGIN {print m / 10 / s}')" $((scs / seconds)) \
+        "$(awk -v a="$gms" -v b="$sms" -v s="$seconds" 'BEGIN {print (a + b) / 10 / s}')"
+    stop_pid "$cli"
+    stop_sound_server
+done
