@@ -4,13 +4,13 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "game/form15.h"
 #include "qt/display.h"
+#include "qt/first_frame.h"
 #include "qt/form_view.h"
 #include "qt/instance_claim.h"
 #include "qt/qt_world.h"
@@ -100,9 +100,10 @@ int main(int argc, char* argv[]) {
     }
 
     view.show();
-    // The audio and MIDI libraries load once the window is up: loading them
-    // meanwhile would hold up its first appearance.
-    QTimer::singleShot(0, &app, [&] {
+    // The audio and MIDI libraries load once the board has been drawn: their
+    // loading holds the dynamic loader, which the first frame needs too. The
+    // tune's open and play stand as requests until then.
+    plindor::afterFirstFrame(view.clientArea(), [&] {
         audio.openInBackground();
         midi.prepare();
     });
