@@ -27,6 +27,7 @@
 #include <map>
 
 #include "qt/display.h"
+#include "qt/first_frame.h"
 #include "qt/form_view.h"
 #include "qt/instance_claim.h"
 #include "qt/qt_world.h"
@@ -450,6 +451,34 @@ TEST(InstanceClaim, PeersThatSayNothingAreDroppedAndALateRequestIsHeard) {
     for (int s : silent) ::close(s);
     ::close(junk);
     ::close(late);
+}
+
+// Work put off until the board is first drawn runs after that paint, once,
+// and at the latest after its deadline for a window that is never painted.
+TEST(FirstFrame, WorkWaitsForTheFirstPaintOrItsDeadline) {
+    struct Painted : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    Painted shown;
+    shown.resize(50, 50);
+    int runs = 0, paintsBefore = -1;
+    afterFirstFrame(&shown, [&] { ++runs; paintsBefore = shown.paints; }, 60000);
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 0) << "nothing painted yet";
+    shown.show();
+    QTRY_COMPARE(runs, 1);
+    EXPECT_GE(paintsBefore, 1) << "the work ran after the first paint";
+    shown.update();
+    QTest::qWait(50);
+    EXPECT_EQ(runs, 1) << "once only";
+
+    QWidget hidden;
+    int late = 0;
+    afterFirstFrame(&hidden, [&] { ++late; }, 100);
+    QTest::qWait(20);
+    EXPECT_EQ(late, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(late, 1, 2000);
 }
 
 }  // namespace
