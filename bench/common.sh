@@ -43,18 +43,6 @@ stop_pid() {
 # The median of the numbers given as one word each.
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-# Starts an Xvfb of its own on a display number it picks itself (-displayfd,
-# so never someone else's) and points DISPLAY at it; its pid is in $xvfb.
-start_xvfb_displayfd() {
-    local fifo
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    xvfb=$!
-    export DISPLAY=:$(head -1 "$fifo")
-    rm -f "$fifo"
-}
-
 # Starts a sound server of its own, "pulseaudio" or "pipewire" (with
 # wireplumber and pipewire-pulse, in a D-Bus session of its own), in folder
 # $2, with a null sink named "bench" at 48 kHz as its default; points

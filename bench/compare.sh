@@ -59,18 +59,9 @@ mkdir -p "$HOME"
 
 # A PulseAudio server with a null sink, as a player's desktop has one.
 pulse=$work/pulse
-mkdir -p "$pulse"
-cat >"$pulse/default.pa" <<EOF
-load-module module-null-sink sink_name=bench rate=48000
-set-default-sink bench
-load-module module-native-protocol-unix socket=$pulse/native auth-anonymous=1
-EOF
-HOME=$pulse XDG_RUNTIME_DIR=$pulse pulseaudio -n -F "$pulse/default.pa" --exit-idle-time=-1 --daemonize=no \
-    --use-pid-file=no --log-target=stderr >"$pulse/log" 2>&1 &
-server=$!
+start_sound_server pulseaudio "$pulse"
+server=$server_leader
 pids+=("$server")
-export PULSE_SERVER=unix:$pulse/native
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 
 start_xvfb
 pids+=("$xvfb")

@@ -111,18 +111,9 @@ done
 echo
 echo "== 3. Through PulseAudio (null sink)"
 pulse=$work/pulse
-mkdir -p "$pulse"
-cat >"$pulse/default.pa" <<EOF
-load-module module-null-sink sink_name=bench rate=48000
-set-default-sink bench
-load-module module-native-protocol-unix socket=$pulse/native auth-anonymous=1
-EOF
-HOME=$pulse XDG_RUNTIME_DIR=$pulse pulseaudio -n -F "$pulse/default.pa" --exit-idle-time=-1 --daemonize=no \
-    --use-pid-file=no --log-target=stderr >"$pulse/log" 2>&1 &
-server=$!
+start_sound_server pulseaudio "$pulse"
+server=$server_leader
 pids+=("$server")
-export PULSE_SERVER=unix:$pulse/native
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 # What the sink plays, as 16-bit stereo at 48 kHz; its size says where "now"
 # is. Read with a small latency, it keeps the server busy, so it runs only
 # while times are read, never while CPU is.

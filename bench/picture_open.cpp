@@ -14,18 +14,16 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "pictures/picture_file.h"
+#include "support/jpeg_writer.h"
 #include "support/picture_fixtures.h"
 #include "qt/qt_world.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void put16(Bytes& b, unsigned v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
-void put32(Bytes& b, std::uint32_t v) { put16(b, v & 0xffff), put16(b, v >> 16); }
+using plindor::test::Bytes;
+using plindor::test::put16;
+using plindor::test::put32;
 
 // A 24-bit BMP of width × height noisy pixels.
 Bytes bmp(int width, int height) {
@@ -49,32 +47,10 @@ Bytes bmp(int width, int height) {
 // A JPEG of width × height pixels of noise at `quality`: what a camera's
 // photo of fine detail weighs.
 Bytes jpeg(int width, int height, int quality) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
     std::mt19937 random(2);
-    std::vector<JSAMPLE> row(std::size_t(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (auto& s : row) s = JSAMPLE(random() % 96 + 80);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes b(out, out + size);
-    std::free(out);
-    return b;
+    Bytes pixels(std::size_t(width) * std::size_t(height) * 3);
+    for (auto& s : pixels) s = std::uint8_t(random() % 96 + 80);
+    return plindor::test::jpegEncode(width, height, pixels, JCS_RGB, 3, JCS_YCbCr, {}, quality);
 }
 
 // A GIF whose header says 200 × 200, with one whole frame and then

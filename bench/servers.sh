@@ -42,7 +42,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-start_xvfb_displayfd
+start_xvfb
 pids+=("$xvfb")
 cores=$(nproc)
 

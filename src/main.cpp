@@ -103,9 +103,7 @@ int main(int argc, char* argv[]) {
     // The audio and MIDI libraries load once the board has been drawn: their
     // loading holds the dynamic loader, which the first frame needs too. The
     // tune's open and play stand as requests until then.
-    plindor::afterFirstFrame(view.clientArea(), [&] {
-        audio.openInBackground();
-        midi.prepare();
-    });
+    // (Preparing the music starts the audio device's loading too.)
+    plindor::afterFirstFrame(view.clientArea(), [&] { midi.prepare(); });
     return app.exec();
 }

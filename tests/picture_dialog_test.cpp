@@ -31,6 +31,7 @@
 
 #include "qt/form_view.h"
 #include "qt/qt_world.h"
+#include "support/game_on_qt.h"
 #include "support/headless.h"
 #include "support/modal.h"
 #include "support/picture_fixtures.h"
@@ -502,7 +503,7 @@ Look lookOf(QFileDialog* dialog) {
     return l;
 }
 
-class OpenDialog : public ::testing::Test {
+class OpenDialog : public ::testing::Test, protected test::GameOnQt {
 protected:
     OpenDialog() {
         for (const char* name : {"Rose Window.bmp", "Balloons.gif", "Sunset at Sea.jpg", "Postcard (too wide).jpg"})
@@ -581,13 +582,6 @@ protected:
 
     QTemporaryDir folder;
     QString before;
-    std::vector<std::string> log;
-    QtWorld world{false};
-    test::RecordingWaves waves{log};
-    Sound sound{world, waves};
-    test::RecordingPlayer bg{"MMControl1", log}, win{"MMControl2", log};
-    Form15 form{world, world, sound, bg, win};
-    Form15View view{form};
 };
 
 using Choice = std::function<void(QFileDialog*, const QString& path, const QString& name)>;

@@ -32,26 +32,15 @@
 #include "qt/instance_claim.h"
 #include "qt/qt_world.h"
 #include "qt/about_view.h"
+#include "support/game_on_qt.h"
 #include "support/headless.h"
 #include "support/modal.h"
 
 namespace plindor {
 namespace {
 
-struct RealWindow {
-    std::vector<std::string> log;
-    QtWorld world{false};
-    test::RecordingWaves waves{log};
-    Sound sound{world, waves};
-    test::RecordingPlayer bg{"MMControl1", log}, win{"MMControl2", log};
-    Form15 form{world, world, sound, bg, win};
-    Form15View view{form};
-
-    RealWindow() {
-        form.load();
-        view.show();
-        QApplication::processEvents();
-    }
+struct RealWindow : test::GameOnQt {
+    RealWindow() { start(); }
     QImage cellOnScreen(int k) {
         const QImage all = view.clientArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         return all.copy(8 + 50 * ((k - 1) % 4), 8 + 50 * ((k - 1) / 4), 50, 50);

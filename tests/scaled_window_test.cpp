@@ -9,27 +9,13 @@
 #include <QTemporaryFile>
 #include <QWindow>
 
-#include "qt/form_view.h"
-#include "qt/qt_world.h"
-#include "support/headless.h"
+#include "support/game_on_qt.h"
 
 namespace plindor {
 namespace {
 
-struct ScaledWindow {
-    std::vector<std::string> log;
-    QtWorld world{false};
-    test::RecordingWaves waves{log};
-    Sound sound{world, waves};
-    test::RecordingPlayer bg{"MMControl1", log}, win{"MMControl2", log};
-    Form15 form{world, world, sound, bg, win};
-    Form15View view{form};
-
-    ScaledWindow() {
-        form.load();
-        view.show();
-        QApplication::processEvents();
-    }
+struct ScaledWindow : test::GameOnQt {
+    ScaledWindow() { start(); }
     void moveTo(QScreen* screen) {
         view.windowHandle()->setScreen(screen);
         view.move(screen->geometry().topLeft() + QPoint(20, 20));

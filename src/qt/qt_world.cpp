@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QAbstractItemView>
@@ -17,7 +16,6 @@
 #include <QSettings>
 #include <chrono>
 #include <vector>
-#include <cmath>
 
 #include "platform/controls.h"
 #include "platform/paths.h"

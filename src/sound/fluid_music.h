@@ -46,9 +46,9 @@ public:
     // those of SDL_SOUNDFONTS (SDL_mixer's list of soundfonts, divided by
     // colons), then those in the places Debian puts them.
     static std::vector<std::string> findSoundfonts();
-    // From now on, the library and the soundfont load in the background as
-    // soon as there is a tune; a tune played before they are ready starts
-    // when they are.
+    // Starts the audio device's loading; from now on, the library and the
+    // soundfont load in the background as soon as there is a tune; a tune
+    // played before they are ready starts when they are.
     void prepare();
     // Prepares, and waits until the synthesiser is ready or known to be
     // missing.

@@ -461,15 +461,17 @@ void SdlAudio::Shared::goOnInSilence() {
         away = false;
         return;
     }
+    // In the pieces the music's device would ask for.
+    constexpr auto step = std::chrono::microseconds(musicBufferFrames * 1000000LL / sampleRate);
     const auto now = Clock::now();
-    std::vector<std::int16_t> nowhere(2 * 4096);
-    while (silentUpTo + std::chrono::microseconds(4096 * 1000000LL / sampleRate) <= now) {
+    std::vector<std::int16_t> nowhere(2 * musicBufferFrames);
+    while (silentUpTo + step <= now) {
         {
             std::lock_guard lock(renderMutex);
             if (!music) break;
-            music(nowhere.data(), 4096);
+            music(nowhere.data(), musicBufferFrames);
         }
-        silentUpTo += std::chrono::microseconds(4096 * 1000000LL / sampleRate);
+        silentUpTo += step;
     }
 }
 

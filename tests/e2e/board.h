@@ -30,7 +30,10 @@ inline bool samePixels(const QImage& a, const QImage& b) {
     return true;
 }
 
-inline QImage cellOf(const QImage& client, int k) { return client.copy(8 + 50 * ((k - 1) % 4), 8 + 50 * ((k - 1) / 4), 50, 50); }
+// Cell k of the client area, on a screen of `scale` device pixels a pixel.
+inline QImage cellOf(const QImage& client, int k, int scale = 1) {
+    return client.copy(scale * (8 + 50 * ((k - 1) % 4)), scale * (8 + 50 * ((k - 1) / 4)), 50 * scale, 50 * scale);
+}
 
 inline QImage squareOf(const QImage& picture, int piece) { return picture.copy(50 * ((piece - 1) % 4), 50 * ((piece - 1) / 4), 50, 50); }
 

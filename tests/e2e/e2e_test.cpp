@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "game/layouts.h"
+#include "e2e/board.h"
 #include "e2e/desktop.h"
 #include "e2e/solver.h"
 #include "support/picture_fixtures.h"
@@ -25,25 +26,12 @@
 namespace plindor::e2e {
 namespace {
 
+using namespace board;
+
 const QString source = QStringLiteral(PLINDOR_SOURCE_DIR);
 
 QImage picture(const QString& relative) {
     return QImage(source + QLatin1Char('/') + relative).convertToFormat(QImage::Format_RGB32);
-}
-
-// The same pixels (QImage's own == also compares colour-space tags, which a
-// screenshot carries and a picture file may not).
-bool samePixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff)) return false;
-    return true;
-}
-
-// Cell k of the client area, on a screen of `scale` device pixels a pixel.
-QImage cellOf(const QImage& client, int k, int scale = 1) {
-    return client.copy(scale * (8 + 50 * ((k - 1) % 4)), scale * (8 + 50 * ((k - 1) / 4)), 50 * scale, 50 * scale);
 }
 
 // A built-in picture as it is drawn for a screen of `scale`.
@@ -66,32 +54,13 @@ std::array<int, 16> numberedBoard(const QImage& client, int scale = 1) {
     return board;
 }
 
-std::array<int, 16> withGap(const Layout& l) {
-    std::array<int, 16> b{};
-    std::copy(l.begin(), l.end(), b.begin());
-    return b;
-}
-
-// Which preset the board shows; -1 for none.
-int presetShown(const std::array<int, 16>& board) {
-    for (int i = 0; i < presetCount; ++i)
-        if (board == withGap(presetLayouts[std::size_t(i)])) return i;
-    return -1;
-}
-
-std::array<int, 16> solvedBoard() {
-    std::array<int, 16> b{};
-    for (int i = 0; i < 15; ++i) b[std::size_t(i)] = i + 1;
-    return b;
-}
-
 // Waits until the board on the screen is one of the presets, drawn with the
 // tiles for a screen of `scale`; the board last seen either way.
 std::array<int, 16> presetOnScreen(GameWindow& game, int scale = 1, int ms = 5000) {
     QElapsedTimer clock;
     clock.start();
     std::array<int, 16> board = numberedBoard(game.clientImage(), scale);
-    while (presetShown(board) < 0 && clock.elapsed() < ms) {
+    while (presetOf(board) < 0 && clock.elapsed() < ms) {
         QThread::msleep(50);
         board = numberedBoard(game.clientImage(), scale);
     }
@@ -168,13 +137,6 @@ std::optional<std::array<int, 16>> boardOnScreen(const QImage& screen) {
     return board;
 }
 
-// How far the centre of what the user sees of the window (frame included)
-// lies from the centre of the screen, in pixels.
-double offCentre(const GameWindow& game) {
-    const QRect o = game.outer();
-    return std::hypot(o.left() + o.width() / 2.0 - Desktop::width / 2.0, o.top() + o.height() / 2.0 - Desktop::height / 2.0);
-}
-
 bool becomesCentred(const GameWindow& game, int ms = 3000) {
     QElapsedTimer clock;
     clock.start();
@@ -200,7 +162,7 @@ protected:
         const auto moves = solve(board);
         ASSERT_TRUE(moves) << "the board on the screen cannot be solved";
         game->clickCells(*moves);
-        ASSERT_TRUE(boardBecomes(*game, solvedBoard(), 10000)) << moves->size() << " moves did not solve it";
+        ASSERT_TRUE(boardBecomes(*game, solved(), 10000)) << moves->size() << " moves did not solve it";
     }
     Desktop desktop{GetParam()};
     std::unique_ptr<GameWindow> game;
@@ -209,7 +171,7 @@ protected:
 TEST_P(Playing, TheWindowShowsAPresetAndASecondCopyEndsWithoutOne) {
     EXPECT_EQ(game->frame().width(), 217);
     const QImage client = game->clientImage();
-    EXPECT_GE(presetShown(numberedBoard(client)), 0) << "one of the fifty presets, on the 200 × 200 board";
+    EXPECT_GE(presetOf(numberedBoard(client)), 0) << "one of the fifty presets, on the 200 × 200 board";
     // The margins show the background's blue, brightest at the top left.
     EXPECT_GT(qBlue(client.pixel(2, 2)), qBlue(client.pixel(214, 212)));
 
@@ -242,7 +204,7 @@ TEST_P(Playing, TheWindowShowsAPresetAndASecondCopyEndsWithoutOne) {
 }
 
 TEST_P(Playing, AWholeGameToTheWinThenNewGames) {
-    const int first = presetShown(numberedBoard(game->clientImage()));
+    const int first = presetOf(numberedBoard(game->clientImage()));
     ASSERT_GE(first, 0);
     playToTheWin();
     EXPECT_TRUE(victoryTuneSounds(*game, game->music().size())) << "the victory tune sounds";
@@ -251,7 +213,7 @@ TEST_P(Playing, AWholeGameToTheWinThenNewGames) {
     // Locked: a press moves nothing.
     game->clickCell(12);
     QThread::msleep(300);
-    EXPECT_EQ(numberedBoard(game->clientImage()), solvedBoard());
+    EXPECT_EQ(numberedBoard(game->clientImage()), solved());
 
     // Only New game is open: Puzzle > Open cannot be reached, New game can.
     game->keys("alt+p o");
@@ -348,7 +310,7 @@ TEST(StuckAudioDevice, ThePlayerNeverWaitsForIt) {
     GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), options);
     ASSERT_TRUE(game.mapped());
     std::array<int, 16> board = presetOnScreen(game);
-    ASSERT_GE(presetShown(board), 0);
+    ASSERT_GE(presetOf(board), 0);
 
     for (int press = 0; press < 3; ++press) {
         const int gap = int(std::find(board.begin(), board.end(), 0) - board.begin());
@@ -459,7 +421,7 @@ TEST_P(Playing, APicturePuzzleThroughTheRealDialogAndBack) {
 
     // Close brings the numbered tiles back.
     game->keys("alt+p c");
-    EXPECT_GE(presetShown(presetOnScreen(*game)), 0) << "a Normal game of numbered tiles";
+    EXPECT_GE(presetOf(presetOnScreen(*game)), 0) << "a Normal game of numbered tiles";
 }
 
 TEST_P(Playing, TheAboutBoxAnimatesItsCreditLineAndCloses) {
@@ -500,7 +462,7 @@ TEST(PicturesPeopleHave, WarnOrPlayThroughTheRealDialogAndLeaveTheHomeFolderAsIt
     GameWindow game(desktop, QStringLiteral(PLINDOR_EXE), options);
     ASSERT_TRUE(game.mapped());
     std::array<int, 16> board = presetOnScreen(game);
-    ASSERT_GE(presetShown(board), 0);
+    ASSERT_GE(presetOf(board), 0);
 
     auto open = [&](const QString& path) {
         game.keys("alt+p o");
@@ -600,7 +562,7 @@ TEST(Wayland, TheWindowAppearsUnderTheDesktopEntrysIdAndTheTitleScrolls) {
     std::optional<std::array<int, 16>> board;
     while (clock.elapsed() < 10000 && !(board = boardOnScreen(wayland.screenshot()))) QThread::msleep(200);
     ASSERT_TRUE(board) << "the board is drawn";
-    EXPECT_GE(presetShown(*board), 0) << "one of the presets";
+    EXPECT_GE(presetOf(*board), 0) << "one of the presets";
     // The marquee's frames, one after another.
     const QStringList frames{"      P", "     Pl", "    Pli", "   Plin", "  Plind", " Plindo", "Plindor", "lindor"};
     const QRegularExpression setTitle(QStringLiteral("set_title\\(\"([^\"]*)\"\\)"));
@@ -643,7 +605,7 @@ TEST(Scaled, OnAScreenOfScaleTwoThePicturesAreTheirDrawingsForIt) {
     EXPECT_EQ(game.frame().width(), 434) << "the window doubles";
     // The board, read with the tiles as drawn for this screen.
     const std::array<int, 16> board = presetOnScreen(game, 2);
-    ASSERT_GE(presetShown(board), 0) << "every cell shows its tile's drawing for a screen of scale two";
+    ASSERT_GE(presetOf(board), 0) << "every cell shows its tile's drawing for a screen of scale two";
     const QImage client = game.clientImage();
     // Not the doubled small one: that drawing has no detail finer than two pixels.
     const QImage tile = builtIn(QStringLiteral("tile%1").arg(board[0], 2, 10, QLatin1Char('0')));

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/board.h"
 #include "e2e/desktop.h"
 #include "qt/instance_claim.h"
 
@@ -209,37 +210,11 @@ private:
     std::thread thread_;
 };
 
-// The same pixels (a screenshot carries a colour-space tag that a picture
-// file may not, which QImage's == compares too).
-bool samePixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff)) return false;
-    return true;
-}
-
 // The board as piece numbers off the screen, 0 for the blank tile, -1 for a
 // cell that shows none of the tiles.
 std::array<int, 16> boardOnScreen(const GameWindow& game) {
-    static const std::vector<QImage> tiles = [] {
-        std::vector<QImage> t;
-        for (int n = 0; n <= 15; ++n) {
-            const QString name = n == 0 ? QStringLiteral("blank") : QStringLiteral("tile%1").arg(n, 2, 10, QLatin1Char('0'));
-            t.push_back(QImage(QStringLiteral(PLINDOR_SOURCE_DIR "/resources/pictures/%1.png").arg(name))
-                            .convertToFormat(QImage::Format_RGB32));
-        }
-        return t;
-    }();
-    const QImage client = game.clientImage();
-    std::array<int, 16> board;
-    for (int k = 1; k <= 16; ++k) {
-        const QImage cell = client.copy(8 + 50 * ((k - 1) % 4), 8 + 50 * ((k - 1) / 4), 50, 50);
-        board[std::size_t(k - 1)] = -1;
-        for (std::size_t n = 0; n < tiles.size(); ++n)
-            if (samePixels(cell, tiles[n])) board[std::size_t(k - 1)] = int(n);
-    }
-    return board;
+    static const board::Pieces tiles = board::numberedTiles(QStringLiteral(PLINDOR_SOURCE_DIR));
+    return board::read(game.clientImage(), tiles);
 }
 
 class SilentPeersOfOurs : public ::testing::TestWithParam<bool> {};

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "e2e/board.h"
 #include "e2e/desktop.h"
 #include "support/picture_fixtures.h"
 
@@ -17,14 +18,10 @@ namespace {
 // Whether the client area shows the numbered tiles in their solved order,
 // as Help's preview of the numbered puzzle does (a dealt board never does).
 bool showsTheSolvedTiles(const QImage& client) {
-    for (int k = 1; k <= 15; ++k) {
-        const QImage tile = QImage(QStringLiteral(PLINDOR_SOURCE_DIR "/resources/pictures/tile%1.png").arg(k, 2, 10, QLatin1Char('0')))
-                                .convertToFormat(QImage::Format_RGB32);
-        const QImage cell = client.copy(8 + 50 * ((k - 1) % 4), 8 + 50 * ((k - 1) / 4), 50, 50).convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < 50; ++y)
-            for (int x = 0; x < 50; ++x)
-                if ((cell.pixel(x, y) & 0xffffff) != (tile.pixel(x, y) & 0xffffff)) return false;
-    }
+    static const board::Pieces tiles = board::numberedTiles(QStringLiteral(PLINDOR_SOURCE_DIR));
+    const board::Board shown = board::read(client, tiles);
+    for (int k = 1; k <= 15; ++k)
+        if (shown[std::size_t(k - 1)] != k) return false;
     return true;
 }
 

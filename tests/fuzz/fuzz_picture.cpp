@@ -1,17 +1,10 @@
 // Fuzzes opening a picture puzzle: the checks, the decoders, the size test
 // and the cut into pieces, with whatever bytes the file holds.
-#include <QGuiApplication>
-#include <cstdlib>
+#include <cstdint>
+#include <cstddef>
 
 #include "pictures/picture_read.h"
-#include "qt/qt_world.h"
 #include "support/headless.h"
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using Outcome = plindor::PictureRead::Outcome;
