@@ -135,6 +135,24 @@ TEST_F(MidiOnDisk, ATuneSoundsAndItsEndIsReportedOnTime) {
     EXPECT_LE(doneAt, latestDone);
 }
 
+// A game started while there is no sound device (a sound server not yet up,
+// a headset not yet there): the tune still plays on in silence and ends when
+// it would have, so that the next one follows.
+TEST_F(MidiOnDisk, WithNoDeviceAtTheStartATuneStillEnds) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Rig rig;
+    rig.player.setFileName(dir.string() + "\\tune.mid");
+    rig.player.command("open");
+    ASSERT_TRUE(rig.midi.waitUntilReady());
+    EXPECT_FALSE(rig.audio.isOpen());
+    QElapsedTimer clock;
+    clock.start();
+    rig.player.command("play");
+    runEvents(6000, [&] { return rig.done > 0; });
+    EXPECT_EQ(rig.done, 1) << "the tune's end was told";
+    EXPECT_GE(clock.elapsed(), 950) << "no sooner than the tune lasts";
+}
+
 // Tunes with nothing to sound. A second of rest plays in silence and tells
 // its end once, when it is over; a tune that ends as it begins is no tune to
 // rotate through: it does not open, and nothing follows.

@@ -285,10 +285,12 @@ void SdlAudio::Shared::run() {
     library = ok ? Library::Ready : Library::Missing;
     wake.notify_all();
     while (ok && !quit) {
-        const auto hasWork = [this] {
-            return quit || waveWaiting || stopsAsked != stopsDone || openDue(Clock::now());
-        };
         const auto until = nextCheck();
+        // Woken early by a request that brings the next check forward (music
+        // that now wants a device tried again later), it waits for that.
+        const auto hasWork = [this, until] {
+            return quit || waveWaiting || stopsAsked != stopsDone || openDue(Clock::now()) || nextCheck() < until;
+        };
         if (until == Clock::time_point::max()) wake.wait(lock, hasWork);
         else wake.wait_until(lock, until, hasWork);
         if (quit) break;
@@ -326,7 +328,10 @@ void SdlAudio::Shared::run() {
         if (closeMusic) closeMusicDevice();
         const bool close = gone || (idle && !musicOpen && sdl.Mix_Playing(-1) == 0);
         if (close) closeDevice();
-        if (gone) {
+        // Devices that went, or that could not be opened, while the music
+        // would play: it goes on in silence until they are back.
+        const bool missed = (toOpen || toOpenMusic) && !musicOpen && musicOn && !away;
+        if (gone || missed) {
             away = musicOn;
             silentUpTo = Clock::now();
         }
