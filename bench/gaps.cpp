@@ -1,7 +1,9 @@
 // Reads 16-bit stereo PCM (a sound server's monitor, recorded raw) and
 // counts the breaks in the music: spells of at least a millisecond of
 // digital silence (what a sink plays when a stream has nothing ready) with
-// music on both sides of it (louder than -50 dBFS within 20 ms), and jumps
+// music sounding on both sides of it (every 20 ms of the 200 ms before and
+// after louder than -50 dBFS: a click in the quiet between two tunes is no
+// music on either side), and jumps
 // between two samples in a row of more than a quarter of full scale where
 // the music around them is far smoother (a piece of music left out). Prints
 // "gaps N lost MS jumps N seconds S".
@@ -28,13 +30,19 @@ int main(int argc, char* argv[]) {
         l[i] = std::int16_t(std::uint8_t(bytes[4 * i]) | std::uint8_t(bytes[4 * i + 1]) << 8);
         r[i] = std::int16_t(std::uint8_t(bytes[4 * i + 2]) | std::uint8_t(bytes[4 * i + 3]) << 8);
     }
-    const std::size_t ms = std::size_t(rate) / 1000, around = 20 * ms;
+    const std::size_t ms = std::size_t(rate) / 1000, slice = 20 * ms, around = 10 * slice;
     const double loud = 32768 * std::pow(10.0, -50 / 20.0);
-    // Whether the music is louder than -50 dBFS over [from, to).
-    auto music = [&](std::size_t from, std::size_t to) {
+    // Whether [from, to) is louder than -50 dBFS.
+    auto loudOver = [&](std::size_t from, std::size_t to) {
         double sum = 0;
         for (std::size_t i = from; i < to; ++i) sum += double(l[i]) * l[i] + double(r[i]) * r[i];
         return to > from && std::sqrt(sum / double(2 * (to - from))) > loud;
+    };
+    // Whether music sounds all through [from, to): each 20 ms of it loud.
+    auto music = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at + slice <= to; at += slice)
+            if (!loudOver(at, at + slice)) return false;
+        return to > from;
     };
     int gaps = 0, jumps = 0;
     double lost = 0;
