@@ -7,8 +7,6 @@
 //   tune_check FILE.mid...
 // Exits 1 when any finding is left unexplained, 2 when a file cannot be read.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,14 +19,8 @@ int main(int argc, char* argv[]) {
     }
     int unexplained = 0;
     for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot be read\n", argv[i]);
-            return 2;
-        }
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
         std::string error;
-        const auto score = tunes::readScore(bytes, error);
+        const auto score = tunes::readScoreFile(argv[i], error);
         if (!score) {
             std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
             return 2;

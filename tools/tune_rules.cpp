@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -541,5 +543,15 @@ const Instrument instruments[128] = {
 
 Range practicalRange(int program) { return instruments[program & 0x7f].range; }
 const char* programName(int program) { return instruments[program & 0x7f].name; }
+
+std::optional<Score> readScoreFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot be read";
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    return readScore(bytes, error);
+}
 
 }  // namespace tunes

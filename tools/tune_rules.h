@@ -62,6 +62,8 @@ struct Score {
 
 // nullopt and a reason when the bytes are not a Standard MIDI File.
 std::optional<Score> readScore(const std::vector<std::uint8_t>& bytes, std::string& error);
+// The same, read from a file; "cannot be read" when it cannot be opened.
+std::optional<Score> readScoreFile(const std::string& path, std::string& error);
 
 // The practical range of a General MIDI program, as MIDI note numbers.
 struct Range {

@@ -18,8 +18,6 @@
 // other tune has as well, in per cent.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -38,10 +36,8 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> names;
     std::vector<tunes::Figures> material;
     for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
         std::string error;
-        const auto score = tunes::readScore(bytes, error);
+        const auto score = tunes::readScoreFile(argv[i], error);
         if (!score) {
             std::fprintf(stderr, "%s: not a Standard MIDI File (%s)\n", argv[i], error.c_str());
             return 1;
