@@ -5,7 +5,7 @@ BUILD ?= build
 # What playing needs: the compiler, CMake, Qt with its Wayland platform,
 # SDL2_mixer, FluidSynth and a soundfont.
 RUN_PACKAGES = cmake ninja-build g++ pkg-config \
-               qt6-base-dev qt6-wayland libxcb1-dev libjpeg62-turbo-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
+               qt6-base-dev qt6-wayland libxcb1-dev libjpeg62-turbo-dev libsdl2-mixer-dev libpulse-dev libfluidsynth-dev timgm6mb-soundfont
 # What the tests add: GoogleTest, clang for fuzzing, X and Wayland servers
 # with a window manager, input and screenshot tools, packaging checks, a
 # sound server.

@@ -71,6 +71,13 @@ int main(int argc, char* argv[]) {
     plindor::InstanceClaim claim;
     plindor::QtWorld world(claim.otherWasRunning());
     plindor::Sound sound(world, audio);
+    // The four effects, for the sound server's cache where there is one.
+    {
+        std::vector<std::vector<std::uint8_t>> effects;
+        for (int id = plindor::sndTileMoved; id <= plindor::sndToggle; ++id)
+            effects.push_back(world.loadResData(id, "ATM_SOUND"));
+        audio.useSampleCache(std::move(effects));
+    }
     plindor::MMControl background(1, midi, &plindor::QtWorld::post);
     plindor::MMControl victory(2, midi, &plindor::QtWorld::post);
     midi.ended = [&](int owner, std::uint64_t token) { (owner == 1 ? background : victory).tuneEnded(token); };

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -476,6 +477,176 @@ private:
 // The sound server dies while a tune plays and comes back: the tune goes on
 // in silence and ends, so that the rotation goes on; the music comes back
 // within a few seconds by itself, and the next press clicks.
+// The effects through a PulseAudio server's sample cache: a server of the
+// test's own with a null sink, its monitor recorded.
+class SampleCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("plindor-cache-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir / "runtime");
+        for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"})
+            if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+        setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);  // the server's, and no one else's
+        setenv("HOME", dir.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        server = std::make_unique<PulseServer>();
+        if (!server->start()) GTEST_SKIP() << "no PulseAudio server could be started (pulseaudio and parec, pulseaudio-utils)";
+    }
+    void TearDown() override {
+        server.reset();
+        for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"}) unsetenv(name);
+        for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+        std::filesystem::remove_all(dir);
+    }
+    static std::vector<std::vector<std::uint8_t>> effects() {
+        std::vector<std::vector<std::uint8_t>> waves;
+        for (int id = 61; id <= 64; ++id) waves.push_back(test::HeadlessWorld::waveFile(id));
+        return waves;
+    }
+    // Waits until the effects play from the cache; false if they never do.
+    static bool cacheServes(SdlAudio& audio, int ms = 3000) {
+        QElapsedTimer t;
+        t.start();
+        while (!audio.effectsFromCache() && t.elapsed() < ms) QThread::msleep(10);
+        return audio.effectsFromCache();
+    }
+    std::filesystem::path dir;
+    std::vector<std::pair<std::string, std::string>> saved;
+    std::unique_ptr<PulseServer> server;
+};
+
+TEST_F(SampleCache, EffectsPlayFromTheCacheOneAtATime) {
+    SdlAudio audio;
+    audio.useSampleCache(effects());
+    audio.openInBackground();
+    ASSERT_TRUE(cacheServes(audio)) << "the waves never reached the server's cache";
+
+    auto at = server->position();
+    EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
+    QThread::msleep(500);
+    EXPECT_GT(server->loudAfter(at), 500) << "no click on the monitor";
+
+    // While the long deal sound plays, a click is refused; once it has
+    // ended, the next one plays.
+    EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(62)));
+    QThread::msleep(100);
+    EXPECT_FALSE(audio.play(test::HeadlessWorld::waveFile(61))) << "a second effect over the first";
+    QThread::msleep(800);
+    EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61))) << "refused after the first had ended";
+    QThread::msleep(300);
+
+    // A wave that is not in the cache plays through SDL's device.
+    auto other = test::HeadlessWorld::waveFile(64);
+    other.back() ^= 0x40;
+    at = server->position();
+    EXPECT_TRUE(audio.play(other));
+    QThread::msleep(700);
+    EXPECT_GT(server->loudAfter(at), 500) << "an effect the cache does not hold made no sound";
+}
+
+// The deal sound cut short a tenth of a second in, against played out: after
+// the stop the monitor is quiet, and the next effect is not refused.
+TEST_F(SampleCache, StopCutsTheEffectShort) {
+    SdlAudio audio;
+    audio.useSampleCache(effects());
+    audio.openInBackground();
+    ASSERT_TRUE(cacheServes(audio)) << "the waves never reached the server's cache";
+    for (const bool stop : {false, true}) {
+        EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(62))) << stop;
+        QThread::msleep(100);
+        if (stop) audio.stop();
+        QThread::msleep(80);  // the server's answer, and the monitor's own delay
+        const auto at = server->position();
+        QThread::msleep(300);
+        if (stop) {
+            EXPECT_EQ(server->loudAfter(at), 0) << "the effect sounded on after the stop";
+            EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61))) << "refused after the stop";
+        } else {
+            EXPECT_GT(server->loudAfter(at), 2000) << "the deal sound is not long enough for this test";
+        }
+        QThread::msleep(600);
+    }
+}
+
+// Under the disk driver, chosen by the user, the server is left alone.
+TEST_F(SampleCache, NotUsedWhereAnotherDriverIsNamed) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
+    {
+        SdlAudio audio;
+        audio.useSampleCache(effects());
+        ASSERT_TRUE(audio.isOpen());
+        const auto at = server->position();
+        EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
+        QThread::msleep(500);
+        EXPECT_FALSE(audio.effectsFromCache());
+        EXPECT_EQ(server->loudAfter(at), 0) << "the click went to the server";
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::ifstream f(dir / "out.raw", std::ios::binary);
+    std::vector<std::int16_t> s(std::filesystem::file_size(dir / "out.raw") / 2);
+    f.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * 2));
+    EXPECT_GT(std::count_if(s.begin(), s.end(), [](std::int16_t v) { return std::abs(int(v)) > 300; }), 500)
+        << "the click is not in the disk driver's file";
+}
+
+// With a tune playing and the effects in the cache, the game keeps one
+// stream open at the server, the music's, through clicks and after them.
+TEST_F(SampleCache, WithMusicOnlyTheMusicStreamStaysOpen) {
+    if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    const auto tune = test::oneNoteTune(4 * 12, 250000, 19, 60, 110);  // twelve seconds of organ
+    std::ofstream(dir / "long.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+    const auto streams = [] {
+        FILE* p = popen("pactl list short sink-inputs 2>/dev/null | wc -l", "r");
+        int n = -1;
+        if (p && std::fscanf(p, "%d", &n) != 1) n = -1;
+        if (p) pclose(p);
+        return n;
+    };
+    Rig r;
+    r.audio.useSampleCache(effects());
+    r.player.setFileName(dir.string() + "\\long.mid");
+    r.player.command("open");
+    ASSERT_TRUE(r.midi.waitUntilReady());
+    r.player.command("play");
+    runEvents(1500);
+    ASSERT_TRUE(cacheServes(r.audio)) << "the waves never reached the server's cache";
+    EXPECT_EQ(streams(), 1) << "the music's stream, and nothing else";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(r.audio.play(test::HeadlessWorld::waveFile(61)));
+        runEvents(400);
+        EXPECT_EQ(streams(), 1) << "after click " << i;
+    }
+    r.player.command("close");
+}
+
+// The server dies and comes back: a press meanwhile plays through SDL, and
+// one a couple of seconds later connects again and puts the waves back in
+// the cache, from where the next click plays.
+TEST_F(SampleCache, WavesGoUpAgainAfterTheServerRestarts) {
+    SdlAudio audio;
+    audio.useSampleCache(effects());
+    audio.openInBackground();
+    ASSERT_TRUE(cacheServes(audio)) << "the waves never reached the server's cache";
+    server->kill();
+    QThread::msleep(300);
+    EXPECT_FALSE(audio.effectsFromCache());
+    ASSERT_TRUE(server->start());
+    QElapsedTimer t;
+    t.start();
+    while (!audio.effectsFromCache() && t.elapsed() < 6000) {
+        audio.play(test::HeadlessWorld::waveFile(61));
+        QThread::msleep(300);
+    }
+    ASSERT_TRUE(audio.effectsFromCache()) << "the waves never went up again";
+    QThread::msleep(300);
+    const auto at = server->position();
+    EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
+    QThread::msleep(500);
+    EXPECT_GT(server->loudAfter(at), 500) << "no click from the cache after the restart";
+}
+
 TEST(SoundServer, SoundComesBackAfterItsServerRestarts) {
     if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
     const auto dir = std::filesystem::temp_directory_path() / ("plindor-restart-" + std::to_string(getpid()));

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sound/pulse_samples.h"
 #include "sound/sdl_library.h"
 
 namespace plindor {
@@ -90,6 +91,20 @@ bool pulseIsPipeWire() {
     return n > 0 && std::strncmp(name, "pipewire", 8) == 0;
 }
 
+// Whether the sample cache may play the effects: where SDL would use a
+// sound server's own driver, never where the user has named another (the
+// disk or dummy driver, ALSA).
+bool cacheAllowed() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (!driver || !*driver) return true;
+    return std::strncmp(driver, "pulseaudio", 10) == 0 || std::strncmp(driver, "pipewire", 8) == 0;
+}
+
+// How long the devices' thread waits for the cache's first connection
+// before it opens anything, so that the effects' device is not opened
+// beside the music only to be closed a moment later.
+constexpr auto cacheSettle = 500ms;
+
 void sayNoSound() { std::fputs("plindor: no sound device; sound is off\n", stderr); }
 }  // namespace
 
@@ -124,6 +139,13 @@ struct SdlAudio::Shared {
     std::mutex renderMutex;
     std::function<void(std::int16_t*, int)> music;
     std::function<bool()> musicActive;
+
+    // The sound server's sample cache: started on the device's thread, and
+    // used from the window's once `cacheStarted` says so.
+    PulseSamples cache;
+    std::vector<std::vector<std::uint8_t>> cacheWaves;
+    std::atomic<bool> cacheStarted{false};
+    bool cacheReady() { return cacheStarted && cache.ready(); }
 
     // The device's thread's own.
     SdlLibrary sdl;
@@ -190,6 +212,13 @@ SdlAudio::~SdlAudio() {
     else thread_.join();
 }
 
+void SdlAudio::useSampleCache(std::vector<std::vector<std::uint8_t>> waves) {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->library == Shared::Library::NotLoaded) shared_->cacheWaves = std::move(waves);
+}
+
+bool SdlAudio::effectsFromCache() { return shared_->cacheReady(); }
+
 void SdlAudio::openInBackground() {
     std::lock_guard lock(shared_->mutex);
     if (shared_->library != Shared::Library::NotLoaded) return;
@@ -241,8 +270,15 @@ bool SdlAudio::play(std::span<const std::uint8_t> wave) {
     openInBackground();
     std::lock_guard lock(shared_->mutex);
     if (shared_->library == Shared::Library::Missing || shared_->quit) return false;
-    if (!shared_->open && Clock::now() < shared_->triedAt + pressRetryAfter) return false;  // no device, for now
+    if (shared_->cacheStarted && shared_->cache.sounding()) return false;  // the earlier effect plays on
+    if (!shared_->open && Clock::now() < shared_->triedAt + pressRetryAfter && !shared_->cacheReady())
+        return false;  // no device, for now
     if (shared_->effectBusy()) return false;  // the earlier effect plays on
+    if (shared_->cacheStarted) {
+        bool handled = false;
+        const bool played = shared_->cache.play(wave.first(length), handled);
+        if (handled) return played;
+    }
     // The device's thread keeps its own copy, so the caller's buffer may
     // change as soon as this returns.
     shared_->wave.assign(wave.begin(), wave.begin() + std::ptrdiff_t(length));
@@ -254,6 +290,7 @@ bool SdlAudio::play(std::span<const std::uint8_t> wave) {
 
 void SdlAudio::stop() {
     std::lock_guard lock(shared_->mutex);
+    if (shared_->cacheStarted) shared_->cache.stop();
     shared_->waveWaiting = false;
     ++shared_->stopsAsked;
     shared_->wake.notify_all();
@@ -273,6 +310,13 @@ Clock::time_point SdlAudio::Shared::nextCheck() const {
 
 void SdlAudio::Shared::run() {
     quietAlsa();
+    std::vector<std::vector<std::uint8_t>> waves;
+    {
+        std::lock_guard lock(mutex);
+        waves.swap(cacheWaves);
+    }
+    const bool caching = !waves.empty() && cacheAllowed() && cache.start(std::move(waves));
+    cacheStarted = caching;
     SdlLibrary loaded;
     const bool ok = loaded.load();
     if (!ok) sayNoSound();
@@ -282,6 +326,11 @@ void SdlAudio::Shared::run() {
     if (ok && !std::getenv("SDL_AUDIODRIVER") && pulseIsPipeWire())
         loaded.SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio,alsa");
     sdl = loaded;
+    if (caching) {
+        lock.unlock();
+        cache.waitSettled(cacheSettle);
+        lock.lock();
+    }
     library = ok ? Library::Ready : Library::Missing;
     wake.notify_all();
     while (ok && !quit) {
@@ -307,7 +356,10 @@ void SdlAudio::Shared::run() {
             stopsBeforeStart = stops;
         }
         const bool retry = now >= retryAt;
-        const bool toOpen = !open && (start || ((openWanted || musicWanted) && retry));
+        // Where the server's cache plays the effects, the music's device
+        // opens alone.
+        const bool elsewhere = cacheReady();
+        const bool toOpen = !open && (start || ((openWanted || (musicWanted && !elsewhere)) && retry));
         const bool toOpenMusic = !musicOpen && musicWanted && retry;
         if (toOpen || toOpenMusic) openWanted = musicWanted = false;
         opening = toOpen || toOpenMusic;
@@ -319,14 +371,17 @@ void SdlAudio::Shared::run() {
         if (halt && open) sdl.Mix_HaltChannel(effectChannel);
         if (toOpen) openDevice();
         if (start && open) startEffect(effect);
-        // The music's device only beside the effects': opened the other way
-        // round, the effects' would open while the music plays.
-        if (toOpenMusic && open) openMusicDevice();
+        // The music's device only beside the effects' (opened the other way
+        // round, the effects' would open while the music plays), or alone
+        // where the cache plays the effects. A cache whose server has gone
+        // is looked for again with the devices.
+        if (toOpenMusic && (open || elsewhere)) openMusicDevice();
+        if ((toOpen || toOpenMusic) && cacheStarted && !elsewhere) cache.retry();
         const bool gone = wasOpen && deviceGone();
         const bool musicOn = musicPlays();
         const bool closeMusic = gone || (musicOpen && !musicOn && Clock::now() >= musicCloseAt);
         if (closeMusic) closeMusicDevice();
-        const bool close = gone || (idle && !musicOpen && sdl.Mix_Playing(-1) == 0);
+        const bool close = gone || (idle && (!musicOpen || elsewhere) && sdl.Mix_Playing(-1) == 0);
         if (close) closeDevice();
         // Devices that went, or that could not be opened, while the music
         // would play: it goes on in silence until they are back.

@@ -19,6 +19,14 @@
 // away the music goes on in silence, so that a tune still ends. With no
 // audio device at all the game stays silent, and says so once.
 //
+// Where a PulseAudio server (or PipeWire's pulseaudio service) plays the
+// sound and the user has named no other SDL driver, the effects given to
+// useSampleCache() play from the server's sample cache instead (see
+// pulse_samples.h), and the effects' device does not open at all while the
+// cache serves: with music, only the music's stream is open. Until the
+// waves are in the cache, or while the server is away, the effects play
+// through the effects' device as they would without a server.
+//
 // Under SDL's disk driver, which writes what it plays to a file, the music
 // is written beside the effects' file, with ".music" added to its name.
 
@@ -28,6 +36,7 @@
 #include <memory>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "sound/sound.h"
 
@@ -39,6 +48,12 @@ public:
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // The effects to put in the sound server's cache, where there is one.
+    // Before openInBackground(); without it every effect plays through SDL.
+    void useSampleCache(std::vector<std::vector<std::uint8_t>> waves);
+    // Whether effects play from the server's cache now. (For tests.)
+    bool effectsFromCache();
 
     // Starts loading the libraries in the background. Nothing opens before
     // this (an effect played calls it too).
