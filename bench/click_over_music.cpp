@@ -1,7 +1,8 @@
 // The time from an effect's start to its first sound on a sound server's
 // monitor while music plays (a tune of rest, so that nothing but the click
 // is heard), through the game's own sound path: the devices are open, as
-// they are while a tune plays in the game.
+// they are while a tune plays in the game, and the effect is in the sound
+// server's cache where it has one.
 //   click_over_music MONITOR WAVE [COUNT]
 // MONITOR is a raw 16-bit stereo 48 kHz recording of the sink's monitor,
 // being written (parec); WAVE the effect. Prints each delay in ms, "none"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[]) {
     tune.insert(tune.end(), {std::uint8_t(0x80 | (ticks >> 14)), std::uint8_t(0x80 | ((ticks >> 7) & 0x7f)),
                              std::uint8_t(ticks & 0x7f), 0xff, 0x2f, 0x00});
     plindor::SdlAudio audio;
+    audio.useSampleCache({wave});  // as the game does where a server has a cache
     plindor::FluidMusic midi(audio);
     midi.prepare();
     if (!midi.load(1, tune, ticks) || !midi.waitUntilReady()) {
