@@ -5,9 +5,15 @@
 // after louder than -50 dBFS: a click in the quiet between two tunes is no
 // music on either side), and jumps
 // between two samples in a row of more than a quarter of full scale where
-// the music around them is far smoother (a piece of music left out). Prints
-// "gaps N lost MS jumps N seconds S".
-//   gaps FILE [RATE]         (RATE 48000 unless told)
+// the music around them is far smoother (a piece of music left out).
+// Given the presses (where each came in the recording, in bytes, one a
+// line, as press_at prints them), a jump within 150 ms after a press is
+// counted apart, as at a click: an effect's first wave is such a jump when
+// it sounds at once (PulseAudio's monitor shows an effect that the server
+// mixed into sound already handed out to it cut into part-way). Prints
+// "gaps N lost MS jumps N at-clicks N seconds S".
+//   gaps FILE [RATE [PRESSES]]         (RATE 48000 unless told)
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +37,16 @@ int main(int argc, char* argv[]) {
         r[i] = std::int16_t(std::uint8_t(bytes[4 * i + 2]) | std::uint8_t(bytes[4 * i + 3]) << 8);
     }
     const std::size_t ms = std::size_t(rate) / 1000, slice = 20 * ms, around = 10 * slice;
+    std::vector<std::size_t> presses;  // in frames
+    if (argc > 3) {
+        std::ifstream p(argv[3]);
+        for (std::size_t at; p >> at;) presses.push_back(at / 4);
+        std::sort(presses.begin(), presses.end());
+    }
+    auto atClick = [&](std::size_t i) {
+        auto after = std::upper_bound(presses.begin(), presses.end(), i);
+        return after != presses.begin() && i - *std::prev(after) <= 150 * ms;
+    };
     const double loud = 32768 * std::pow(10.0, -50 / 20.0);
     // Whether [from, to) is louder than -50 dBFS.
     auto loudOver = [&](std::size_t from, std::size_t to) {
@@ -44,7 +60,7 @@ int main(int argc, char* argv[]) {
             if (!loudOver(at, at + slice)) return false;
         return to > from;
     };
-    int gaps = 0, jumps = 0;
+    int gaps = 0, jumps = 0, atClicks = 0;
     double lost = 0;
     for (std::size_t i = around; i + around < frames;) {
         if (std::abs(l[i]) > 2 || std::abs(r[i]) > 2) {
@@ -53,7 +69,7 @@ int main(int argc, char* argv[]) {
                 int typical = 0;
                 for (std::size_t j = i - 10; j < i + 10; ++j)
                     if (j != i) typical = std::max(typical, std::abs(l[j] - l[j - 1]));
-                if (jump > 4 * typical) ++jumps;
+                if (jump > 4 * typical) ++(atClick(i) ? atClicks : jumps);
             }
             ++i;
             continue;
@@ -66,6 +82,7 @@ int main(int argc, char* argv[]) {
         }
         i = end;
     }
-    std::printf("gaps %d lost %.1f jumps %d seconds %.1f\n", gaps, lost, jumps, double(frames) / rate);
+    std::printf("gaps %d lost %.1f jumps %d at-clicks %d seconds %.1f\n", gaps, lost, jumps, atClicks,
+                double(frames) / rate);
     return 0;
 }

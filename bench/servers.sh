@@ -10,7 +10,8 @@
 #
 # For each server, with SDL's default driver there:
 # 1. the music's breaks off the sink's monitor (bench/gaps.cpp: spells of
-#    digital silence inside music, and jumps), over SECONDS of music alone,
+#    digital silence inside music, and jumps, those at a click's start
+#    apart), over SECONDS of music alone,
 #    of a move a second, and of a move a second with every core kept busy;
 # 2. processor time and context switches (perf, so threads that end are
 #    counted) of the game and of the server, over SECONDS of a move a
@@ -47,8 +48,10 @@ pids+=("$xvfb")
 cores=$(nproc)
 
 monitor=$work/monitor.raw
+presses=$work/presses
 listen() {  # $1: parec's latency in ms
     : >"$monitor"
+    : >"$presses"
     parec -d bench.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec="$1" >"$monitor" &
     listener=$!
     pids+=("$listener")
@@ -62,8 +65,13 @@ onset_after() {
     { od -An -v -t d2 -w4 -j "$1" "$monitor" || true; } |
         awk -v t="$2" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {printf "%.1f\n", (NR - 1) / 48; exit}}'
 }
-moves() {  # a move a second, Left and Right by turns
-    (while true; do xdotool key Left; sleep 1; xdotool key Right; sleep 1; done) &
+# A move a second, Left and Right by turns; where each press came in the
+# recording goes to $presses, which listen() empties with the recording.
+moves() {
+    (while true; do
+        "$build/press_at" "$monitor" "$window" key 113 >>"$presses"; sleep 1
+        "$build/press_at" "$monitor" "$window" key 114 >>"$presses"; sleep 1
+    done) &
     mover=$!
 }
 busy() {
@@ -71,7 +79,7 @@ busy() {
     for _ in $(seq "$cores"); do nice -n 10 sh -c 'while :; do :; done' & busy_pids+=($!); done
 }
 unbusy() { kill "${busy_pids[@]}"; wait "${busy_pids[@]}" 2>/dev/null || true; }
-gaps_of() { "$build/gaps" "$monitor" 48000; }
+gaps_of() { "$build/gaps" "$monitor" 48000 "$presses"; }
 
 for kind in ${SERVERS:-pulseaudio pipewire}; do
     echo "== $kind ($game, SDL driver ${SDL_AUDIODRIVER:-default})"
