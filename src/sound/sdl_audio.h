@@ -83,10 +83,12 @@ public:
     // Sample frames per buffer of the effects' device: small, so that a
     // click follows the press within a couple of hundredths of a second.
     static constexpr int bufferFrames = 512;
-    // And of the music's: about a tenth of a second, so that a sound server
-    // mixes it in large pieces, and a busy machine has time to spare; a
-    // tune's start and its end being told may come that much later.
-    static constexpr int musicBufferFrames = 4096;
+    // And of the music's: about a fifth of a second, so that a sound server
+    // mixes it in large pieces and is woken seldom (through PulseAudio, a
+    // tenth of a second woke it three times as often as a music player), and
+    // a busy machine has time to spare; a tune's start and its end being
+    // told, and a stop being heard, may come that much later.
+    static constexpr int musicBufferFrames = 8192;
     // How long the devices stay open after the last effect, when no music
     // plays: a moment. An open stream with a buffer this small keeps a
     // sound server busy, and opening it again on the next press (on the
