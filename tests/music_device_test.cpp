@@ -474,9 +474,6 @@ private:
     pid_t server_ = 0, recorder_ = 0;
 };
 
-// The sound server dies while a tune plays and comes back: the tune goes on
-// in silence and ends, so that the rotation goes on; the music comes back
-// within a few seconds by itself, and the next press clicks.
 // The effects through a PulseAudio server's sample cache: a server of the
 // test's own with a null sink, its monitor recorded.
 class SampleCache : public ::testing::Test {
@@ -647,6 +644,9 @@ TEST_F(SampleCache, WavesGoUpAgainAfterTheServerRestarts) {
     EXPECT_GT(server->loudAfter(at), 500) << "no click from the cache after the restart";
 }
 
+// The sound server dies while a tune plays and comes back: the tune goes on
+// in silence and ends, so that the rotation goes on; the music comes back
+// within a few seconds by itself, and the next press clicks.
 TEST(SoundServer, SoundComesBackAfterItsServerRestarts) {
     if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
     const auto dir = std::filesystem::temp_directory_path() / ("plindor-restart-" + std::to_string(getpid()));
