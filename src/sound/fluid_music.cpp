@@ -179,14 +179,20 @@ void FluidMusic::prepareSynth(std::shared_ptr<Loader> loader, std::shared_ptr<Ap
 }
 
 void FluidMusic::takeSynth(fluid_settings_t* settings, fluid_synth_t* synth) {
-    std::lock_guard lock(mutex_);
-    settings_ = settings;
-    fluid_ = synth;
-    const bool ok = synth != nullptr;
-    synth_ = ok ? Synth::Ready : Synth::Missing;
-    if (ok && playing_) startLocked();
-    if (!ok) active_ = false;
-    ready_.notify_all();
+    bool starts = false;
+    {
+        std::lock_guard lock(mutex_);
+        settings_ = settings;
+        fluid_ = synth;
+        const bool ok = synth != nullptr;
+        synth_ = ok ? Synth::Ready : Synth::Missing;
+        starts = ok && playing_;
+        if (starts) startLocked();
+        if (!ok) active_ = false;
+        ready_.notify_all();
+    }
+    // A tune asked for while the soundfont loaded sounds now.
+    if (starts) audio_.musicStarting();
 }
 
 void FluidMusic::startPreparingLocked() {
@@ -237,6 +243,7 @@ void FluidMusic::startLocked() {
 }
 
 void FluidMusic::play(int owner, std::uint64_t token) {
+    bool starts = false;
     {
         std::lock_guard lock(mutex_);
         if (owner != owner_ || synth_ == Synth::Missing) return;
@@ -247,9 +254,14 @@ void FluidMusic::play(int owner, std::uint64_t token) {
         endedByItself_ = false;
         gainTarget_ = 1;
         active_ = true;
-        if (synth_ == Synth::Ready) startLocked();
+        starts = synth_ == Synth::Ready;
+        if (starts) startLocked();
     }
-    audio_.musicStarting();  // outside the lock: the audio thread renders under it
+    // The device is asked for once there is music to render (else when the
+    // soundfont has loaded): opened earlier, its first buffer would go out
+    // silent, and the tune would start a whole buffer later. Outside the
+    // lock: the audio thread renders under it.
+    if (starts) audio_.musicStarting();
 }
 
 void FluidMusic::stop(int owner) {
