@@ -335,6 +335,25 @@ TEST_F(MidiOnDisk, NothingWaitsForASoundfontStillLoading) {
     std::filesystem::remove(slow);  // the load, left behind, reads on from what it has open
 }
 
+// A tune asked for while its soundfont still loads: the music's device
+// stays shut until there is music to render. Opened at once, its first
+// buffers went out silent, and the tune started a buffer or more late.
+TEST_F(MidiOnDisk, TheMusicDeviceWaitsForTheSoundfont) {
+    const auto slow = dir / "slow.sf2";
+    test::writeSlowSoundfont(slow);
+    {
+        Rig r({slow.string()});
+        r.player.setFileName(dir.string() + "\\tune.mid");
+        r.player.command("open");
+        r.player.command("play");
+        r.midi.prepare();  // as the game does once its window is drawn
+        runEvents(600);
+        EXPECT_TRUE(musicSamples().empty()) << "the music's device sent " << musicSamples().size() / 2
+                                            << " frames with no soundfont to render them";
+    }
+    std::filesystem::remove(slow);
+}
+
 // A tune that ends by itself rings out: its last note's release and the
 // reverberation after it are heard in full, though the player is closed at
 // its end (as the background rotation does) or put back to its start (as
