@@ -109,7 +109,10 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
 
     # 2. Processor time with a move a second, the monitor not recorded.
     sleep 2
+    before=$(tail -1 "$work/opened")
     perf_usage "$pid" "$seconds" >"$work/game" & perf_usage "$server_pids" "$seconds" >"$work/server"; wait $!
+    measured=$(tail -1 "$work/opened")
+    [ "$before" = "$measured" ] || echo "(the tune changed from $before to $measured while measured)"
     sleep 0.5
     read -r gms gcs <"$work/game"
     read -r sms scs <"$work/server"
@@ -156,10 +159,11 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     "$build/click_over_music" "$monitor" resources/sounds/61.wav 30 2>/dev/null | tr '\n' ' '; echo
     unlisten
 
-    # 2'. FluidSynth's own player on the tune the game played last (the game
-    #     picks its first at random), with 8192-frame buffers: with its
-    #     default 64-frame periods it costs the server five times as much.
-    tune=$(dirname "$game")/BGSound/$(tail -1 "$work/opened")
+    # 2'. FluidSynth's own player on the tune the game played while it was
+    #     measured (the game picks its first at random), with 8192-frame
+    #     buffers: with its default 64-frame periods it costs the server five
+    #     times as much.
+    tune=$(dirname "$game")/BGSound/$measured
     printf '(tune %s) ' "$(basename "$tune")"
     fluidsynth -ni -q -a pulseaudio -z 8192 -o synth.chorus.active=0 "$SDL_SOUNDFONTS" "$tune" >/dev/null 2>&1 &
     cli=$!
