@@ -81,9 +81,11 @@ PW
     fi
 }
 
-# Ends the sound server started last, its whole session.
+# Ends the sound server started last, its whole session (PipeWire's D-Bus
+# daemon with it: its session is a process group of its own).
 stop_sound_server() {
     if [ -n "${server_pids:-}" ]; then kill ${server_pids//,/ } 2>/dev/null || true; fi
+    kill -- "-$server_leader" 2>/dev/null || true
     kill "$server_leader" 2>/dev/null || true
     wait "$server_leader" 2>/dev/null || true
 }

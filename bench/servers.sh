@@ -7,6 +7,8 @@
 #   bench/servers.sh [SECONDS]      (default 60: each spell of listening)
 #   PLINDOR=path/to/plindor bench/servers.sh   (another build of the game)
 #   SERVERS="pipewire" bench/servers.sh        (one server only)
+#   TUNE=bgs05.mid bench/servers.sh            (every background tune that one,
+#                                               so game and player play the same)
 #
 # For each server, with SDL's default driver there:
 # 1. the music's breaks off the sink's monitor (bench/gaps.cpp: spells of
@@ -36,6 +38,14 @@ game=${PLINDOR:-$build/plindor}
 export SDL_SOUNDFONTS=/usr/share/sounds/sf2/TimGM6mb.sf2
 
 work=$(mktemp -d)
+if [ -n "${TUNE:-}" ]; then
+    # A copy of the game beside its folders, every background tune the one named.
+    mkdir "$work/copy"
+    cp "$game" "$work/copy/"
+    cp -r "$(dirname "$game")/Puzzles" "$(dirname "$game")/BGSound" "$work/copy/"
+    for f in "$work"/copy/BGSound/bgs*.mid; do cp "resources/BGSound/$TUNE" "$f"; done
+    game=$work/copy/$(basename "$game")
+fi
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -126,6 +136,14 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     #    board (the ones beside the gap move and click).
     xdotool key alt+b; sleep 0.2; xdotool key f; sleep 1
     listen 2
+    # Quiet first: a click is timed by the first loud sample after the press.
+    sleep 0.5
+    if [ -n "$(onset_after 0 300)" ]; then
+        echo "the music was still heard after Sound off; once more"
+        xdotool key Escape alt+b; sleep 0.2; xdotool key f; sleep 1
+        unlisten; listen 2; sleep 0.5
+        [ -z "$(onset_after 0 300)" ] || echo "and still heard: the clicks below are not to be trusted"
+    fi
     press() {  # key $1 (113 Left, 114 Right); prints its delay, or "none"
         local at d
         at=$("$build/press_at" "$monitor" "$window" key "$1")
