@@ -76,7 +76,7 @@ std::uint32_t le(const std::uint8_t* p, int bytes) {
 // One wave as the server is to hold it: its format and its samples.
 struct Sample {
     std::vector<std::uint8_t> image;  // the whole RIFF image, to know it again
-    pa_sample_spec spec{};
+    pa_sample_spec pcm{};  // how its samples are laid out
     std::span<const std::uint8_t> data;  // inside image
     std::string name;
     Clock::duration length{};
@@ -98,11 +98,11 @@ bool parse(std::span<const std::uint8_t> wave, Sample& out) {
         if (size > total - at - 8) break;
         if (std::memcmp(p + at, "fmt ", 4) == 0 && size >= 16) {
             const unsigned tag = le(p + at + 8, 2), channels = le(p + at + 10, 2), bits = le(p + at + 22, 2);
-            out.spec.rate = le(p + at + 12, 4);
-            out.spec.channels = std::uint8_t(channels);
-            out.spec.format = bits == 8 ? PA_SAMPLE_U8 : bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_INVALID;
-            haveFormat = tag == 1 && channels >= 1 && channels <= 2 && out.spec.rate > 0 &&
-                         out.spec.format != PA_SAMPLE_INVALID;
+            out.pcm.rate = le(p + at + 12, 4);
+            out.pcm.channels = std::uint8_t(channels);
+            out.pcm.format = bits == 8 ? PA_SAMPLE_U8 : bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_INVALID;
+            haveFormat = tag == 1 && channels >= 1 && channels <= 2 && out.pcm.rate > 0 &&
+                         out.pcm.format != PA_SAMPLE_INVALID;
         } else if (std::memcmp(p + at, "data", 4) == 0) {
             dataAt = at + 8;
             dataSize = size;
@@ -110,12 +110,12 @@ bool parse(std::span<const std::uint8_t> wave, Sample& out) {
         }
         at += 8 + size + (size & 1);
     }
-    const std::size_t frame = haveFormat ? std::size_t(out.spec.channels) * (out.spec.format == PA_SAMPLE_U8 ? 1 : 2) : 1;
+    const std::size_t frame = haveFormat ? std::size_t(out.pcm.channels) * (out.pcm.format == PA_SAMPLE_U8 ? 1 : 2) : 1;
     dataSize -= dataSize % frame;
     if (!haveFormat || !haveData || dataSize == 0) return false;
     out.data = std::span<const std::uint8_t>(p + dataAt, dataSize);
     out.length = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(double(dataSize / frame) / out.spec.rate));
+        std::chrono::duration<double>(double(dataSize / frame) / out.pcm.rate));
     // Named by what it holds: copies of the game share their samples, and
     // other sounds of the same name are not overwritten with another's.
     std::uint64_t hash = 1469598103934665603ull;
@@ -212,7 +212,7 @@ void PulseSamples::Impl::contextChanged(pa_context* c, void* self) {
     // Each wave goes up on a stream of its own, named as the sample is to be.
     d->uploaded = 0;
     for (const Sample& sample : d->samples) {
-        pa_stream* s = d->pa.pa_stream_new(c, sample.name.c_str(), &sample.spec, nullptr);
+        pa_stream* s = d->pa.pa_stream_new(c, sample.name.c_str(), &sample.pcm, nullptr);
         if (!s) return d->lost();
         d->uploads.push_back(s);
         d->pa.pa_stream_set_state_callback(s, &uploadChanged, d);
