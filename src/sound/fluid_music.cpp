@@ -1,6 +1,5 @@
 #include "sound/fluid_music.h"
 
-#include <dlfcn.h>
 #include <malloc.h>
 #include <fluidsynth.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "sound/library_loading.h"
 #include "sound/sdl_audio.h"
 
 namespace plindor {
@@ -49,14 +49,10 @@ struct FluidMusic::Api {
 #undef PLINDOR_FLUID_MEMBER
 
     bool load() {
-        void* lib = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+        void* lib = openLibrary("libfluidsynth.so.3");
         if (!lib) return false;
         bool all = true;
-        auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            all = all && fn;
-        };
-#define PLINDOR_FLUID_FIND(name) find(name, #name);
+#define PLINDOR_FLUID_FIND(name) all = findFunction(lib, name, #name) && all;
         PLINDOR_FLUID_FUNCTIONS(PLINDOR_FLUID_FIND)
 #undef PLINDOR_FLUID_FIND
         return all;

@@ -1,12 +1,13 @@
 #include "sound/pulse_samples.h"
 
-#include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+
+#include "sound/library_loading.h"
 
 namespace plindor {
 
@@ -53,14 +54,10 @@ struct PulseLibrary {
 #undef PLINDOR_PULSE_MEMBER
 
     bool load() {
-        void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+        void* lib = openLibrary("libpulse.so.0");
         if (!lib) return false;
         bool all = true;
-        auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            all = all && fn;
-        };
-#define PLINDOR_PULSE_FIND(name) find(name, #name);
+#define PLINDOR_PULSE_FIND(name) all = findFunction(lib, name, #name) && all;
         PLINDOR_PULSE_FUNCTIONS(PLINDOR_PULSE_FIND)
 #undef PLINDOR_PULSE_FIND
         return all;

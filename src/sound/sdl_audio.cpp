@@ -1,6 +1,5 @@
 #include "sound/sdl_audio.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sound/library_loading.h"
 #include "sound/pulse_samples.h"
 #include "sound/sdl_library.h"
 
@@ -52,10 +52,11 @@ void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 // that its sound is off instead. SDL loads the same libasound, so its
 // handler is the one set here.
 void quietAlsa() {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    void* alsa = openLibrary("libasound.so.2");
     if (!alsa) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&ignoreAlsa);
+    int (*set)(Handler) = nullptr;
+    if (findFunction(alsa, set, "snd_lib_error_set_handler")) set(&ignoreAlsa);
 }
 
 // Whether the PulseAudio socket the game would use is served by PipeWire
