@@ -81,13 +81,30 @@ PW
     fi
 }
 
-# Ends the sound server started last, its whole session (PipeWire's D-Bus
-# daemon with it: its session is a process group of its own).
+# Ends the sound server started last, if it still runs, its whole session
+# (PipeWire's D-Bus daemon with it: its session is a process group of its own).
 stop_sound_server() {
+    [ -n "${server_leader:-}" ] || return 0
     if [ -n "${server_pids:-}" ]; then kill ${server_pids//,/ } 2>/dev/null || true; fi
     kill -- "-$server_leader" 2>/dev/null || true
     kill "$server_leader" 2>/dev/null || true
     wait "$server_leader" 2>/dev/null || true
+    server_leader= server_pids=
+}
+
+# A work folder of the script's own in $work, and $pids, the processes to end
+# when the script ends; a sound server it started ends too, and the folder
+# goes with them.
+start_work() {
+    work=$(mktemp -d)
+    pids=()
+    trap end_work EXIT
+}
+end_work() {
+    local p
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    stop_sound_server
+    rm -rf "$work"
 }
 
 # Processor time (ms) and context switches of processes $1 (a comma-separated

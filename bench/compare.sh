@@ -41,13 +41,7 @@ fi
 cmake "$build" >/dev/null  # repaint is there once XTEST's headers are
 cmake --build "$build" --target plindor map_time qt_floor repaint >/dev/null
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_work
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 wants() { [[ " ${SECTIONS:-1 2 3 4} " == *" $1 "* ]]; }
 echo "machine: $(nproc) processors, load average $(load) at the start"

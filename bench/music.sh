@@ -29,13 +29,7 @@ install_missing fluidsynth fluid-soundfont-gm timgm6mb-soundfont pulseaudio puls
 cmake "$build" >/dev/null  # press_at is there once XTEST's headers are
 cmake --build "$build" --target plindor capture levels map_time press_at >/dev/null
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_work
 soundfonts=()
 for sf in TimGM6mb FluidR3_GM; do [ -f "/usr/share/sounds/sf2/$sf.sf2" ] && soundfonts+=("$sf"); done
 wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }

@@ -37,7 +37,7 @@ cmake --build "$build" --target plindor press_at gaps map_time click_over_music 
 game=${PLINDOR:-$build/plindor}
 export SDL_SOUNDFONTS=/usr/share/sounds/sf2/TimGM6mb.sf2
 
-work=$(mktemp -d)
+start_work
 if [ -n "${TUNE:-}" ]; then
     # A copy of the game beside its folders, every background tune the one named.
     mkdir "$work/copy"
@@ -46,13 +46,6 @@ if [ -n "${TUNE:-}" ]; then
     for f in "$work"/copy/BGSound/bgs*.mid; do cp "resources/BGSound/$TUNE" "$f"; done
     game=$work/copy/$(basename "$game")
 fi
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    stop_sound_server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 start_xvfb
 pids+=("$xvfb")
 cores=$(nproc)
