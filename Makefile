@@ -7,11 +7,13 @@ BUILD ?= build
 RUN_PACKAGES = cmake ninja-build g++ pkg-config \
                qt6-base-dev qt6-wayland libxcb1-dev libjpeg62-turbo-dev libsdl2-mixer-dev libpulse-dev libfluidsynth-dev timgm6mb-soundfont
 # What the tests add: GoogleTest, clang for fuzzing, X and Wayland servers
-# with a window manager, input and screenshot tools, packaging checks, a
-# sound server.
+# with a window manager, input and screenshot tools, packaging checks, the
+# two sound servers desktops run (PulseAudio, and PipeWire with its session
+# manager and pulseaudio service, in a D-Bus session of their own).
 TEST_PACKAGES = $(RUN_PACKAGES) clang libclang-rt-14-dev libgtest-dev \
                 xvfb xauth x11-utils xdotool imagemagick procps openbox weston \
-                dpkg-dev desktop-file-utils appstream lintian pulseaudio pulseaudio-utils
+                dpkg-dev desktop-file-utils appstream lintian pulseaudio pulseaudio-utils \
+                pipewire pipewire-pulse wireplumber dbus-daemon
 
 .PHONY: run test build sanitized fuzz deps configure resources clean
 

@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
     tune.insert(tune.end(), {std::uint8_t(0x80 | (ticks >> 14)), std::uint8_t(0x80 | ((ticks >> 7) & 0x7f)),
                              std::uint8_t(ticks & 0x7f), 0xff, 0x2f, 0x00});
     plindor::SdlAudio audio;
-    audio.useSampleCache({wave});  // as the game does where a server has a cache
+    audio.useServerEffects({wave});  // as the game does where a sound server serves
     plindor::FluidMusic midi(audio);
     midi.prepare();
     if (!midi.load(1, tune, ticks) || !midi.waitUntilReady()) {

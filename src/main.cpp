@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
         std::vector<std::vector<std::uint8_t>> effects;
         for (int id = plindor::sndTileMoved; id <= plindor::sndToggle; ++id)
             effects.push_back(world.loadResData(id, "ATM_SOUND"));
-        audio.useSampleCache(std::move(effects));
+        audio.useServerEffects(std::move(effects));
     }
     plindor::MMControl background(1, midi, &plindor::QtWorld::post);
     plindor::MMControl victory(2, midi, &plindor::QtWorld::post);

@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -417,20 +419,26 @@ TEST_F(MidiOnDisk, WithoutASoundfontNothingOpensAndNothingIsReported) {
     }
 }
 
-// A PulseAudio server of the test's own, in a folder of its own, playing
-// into a null sink whose monitor is recorded, killed and started again as a
+// A sound server of the test's own, PulseAudio's or PipeWire's (pipewire,
+// wireplumber and pipewire-pulse in a D-Bus session of their own, as a
+// desktop runs them), with its socket in $XDG_RUNTIME_DIR/pulse, playing
+// into a null sink whose monitor is recorded; killed and started again as a
 // desktop's would be after a crash.
-class PulseServer {
+class LocalServer {
 public:
-    PulseServer() : dir_(std::filesystem::temp_directory_path() / ("plindor-pulse-" + std::to_string(getpid()))) {
+    explicit LocalServer(std::string kind = "pulseaudio")
+        : kind_(std::move(kind)),
+          dir_(std::filesystem::temp_directory_path() / ("plindor-" + kind_ + "-" + std::to_string(getpid()))) {
         std::filesystem::create_directories(dir_);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        socket_ = kind_ == "pipewire" && runtime ? std::filesystem::path(runtime) / "pulse" / "native" : dir_ / "native";
         std::ofstream(dir_ / "default.pa") << "load-module module-null-sink sink_name=test rate=44100\n"
                                               "set-default-sink test\n"
                                               "load-module module-native-protocol-unix socket="
-                                           << (dir_ / "native").string() << " auth-anonymous=1\n";
-        setenv("PULSE_SERVER", ("unix:" + (dir_ / "native").string()).c_str(), 1);
+                                           << socket_.string() << " auth-anonymous=1\n";
+        setenv("PULSE_SERVER", ("unix:" + socket_.string()).c_str(), 1);
     }
-    ~PulseServer() {
+    ~LocalServer() {
         kill();
         unsetenv("PULSE_SERVER");
         std::filesystem::remove_all(dir_);
@@ -438,14 +446,26 @@ public:
     // Starts the server, and the monitor's recording afresh; false when
     // either cannot be started.
     bool start() {
-        std::filesystem::remove(dir_ / "native");  // a killed server's is left behind
-        server_ = spawn({"sh", "-c", ("exec pulseaudio -n -F " + (dir_ / "default.pa").string() +
-                                      " --exit-idle-time=-1 --daemonize=no --use-pid-file=no 2>/dev/null").c_str()});
+        std::filesystem::remove(socket_);  // a killed server's is left behind
+        if (kind_ == "pipewire") {
+            if (!std::getenv("XDG_RUNTIME_DIR")) return false;
+            server_ = spawn({"dbus-run-session", "--", "sh", "-c",
+                             "pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait"},
+                            dir_ / "log", true);
+        } else {
+            server_ = spawn({"sh", "-c", ("exec pulseaudio -n -F " + (dir_ / "default.pa").string() +
+                                          " --exit-idle-time=-1 --daemonize=no --use-pid-file=no").c_str()},
+                            dir_ / "log");
+        }
         for (int i = 0; i < 100 && server_ > 0; ++i) {
-            if (std::filesystem::exists(dir_ / "native")) break;
+            if (std::filesystem::exists(socket_) && std::system("pactl info >/dev/null 2>&1") == 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (server_ <= 0 || !std::filesystem::exists(dir_ / "native")) return false;
+        if (server_ <= 0 || std::system("pactl info >/dev/null 2>&1") != 0) return false;
+        if (kind_ == "pipewire" &&
+            std::system("pactl load-module module-null-sink sink_name=test rate=48000 >/dev/null 2>&1 && "
+                        "pactl set-default-sink test") != 0)
+            return false;
         std::filesystem::remove(monitor());
         recorder_ = spawn({"sh", "-c", ("exec parec -d test.monitor --raw --format=s16le --rate=44100 --channels=2 "
                                         "--latency-msec=20 >" + monitor().string()).c_str()});
@@ -455,9 +475,11 @@ public:
         return recorder_ > 0 && position() > 0;
     }
     // The server dies at once, as in a crash, and its socket stays behind.
+    // PipeWire's processes and their D-Bus daemon go together.
     void kill() {
         for (pid_t* p : {&recorder_, &server_}) {
             if (*p <= 0) continue;
+            if (p == &server_ && kind_ == "pipewire") ::kill(-*p, SIGKILL);
             ::kill(*p, SIGKILL);
             waitpid(*p, nullptr, 0);
             *p = 0;
@@ -470,43 +492,64 @@ public:
         const auto n = std::filesystem::file_size(monitor(), ec);
         return ec ? 0 : n;
     }
-    // Samples louder than `threshold` recorded after byte `from`.
-    int loudAfter(std::uintmax_t from, int threshold = 300) const {
+    // The samples recorded after byte `from` (both channels).
+    std::vector<std::int16_t> recordedAfter(std::uintmax_t from) const {
         std::ifstream f(monitor(), std::ios::binary);
         f.seekg(std::streamoff(from));
         std::vector<std::int16_t> s((position() - from) / 2);
         f.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * 2));
+        return s;
+    }
+    // Samples louder than `threshold` recorded after byte `from`.
+    int loudAfter(std::uintmax_t from, int threshold = 300) const {
         int n = 0;
-        for (std::int16_t v : s) n += std::abs(int(v)) > threshold;
+        for (std::int16_t v : recordedAfter(from)) n += std::abs(int(v)) > threshold;
         return n;
     }
 
 private:
-    static pid_t spawn(std::vector<const char*> argv) {
+    // Starts `argv` with its errors in `log`; in a session of its own, so
+    // that it and everything it starts can be killed together, when
+    // `ownSession`.
+    static pid_t spawn(std::vector<const char*> argv, const std::filesystem::path& log = "/dev/null",
+                       bool ownSession = false) {
         argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
         pid_t pid = 0;
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
-            return 0;
-        return pid;
+        const int r =
+            posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv.data()), environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        return r == 0 ? pid : 0;
     }
-    std::filesystem::path dir_;
+    std::string kind_;
+    std::filesystem::path dir_, socket_;
     pid_t server_ = 0, recorder_ = 0;
 };
 
-// The effects through a PulseAudio server's sample cache: a server of the
-// test's own with a null sink, its monitor recorded.
-class SampleCache : public ::testing::Test {
+// The effects through a sound server of the test's own, PulseAudio's (from
+// its sample cache) or PipeWire's (from streams of the game's own), with a
+// null sink, its monitor recorded.
+class ServerEffects : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("plindor-cache-" + std::to_string(getpid()));
+        dir = std::filesystem::temp_directory_path() / ("plindor-effects-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir / "runtime");
         for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"})
             if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
         setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);  // the server's, and no one else's
         setenv("HOME", dir.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
-        server = std::make_unique<PulseServer>();
-        if (!server->start()) GTEST_SKIP() << "no PulseAudio server could be started (pulseaudio and parec, pulseaudio-utils)";
+        setenv("SDL_AUDIODRIVER", GetParam().c_str(), 1);
+        server = std::make_unique<LocalServer>(GetParam());
+        if (!server->start())
+            GTEST_SKIP() << "no " << GetParam()
+                         << " server could be started (pulseaudio or pipewire, wireplumber, pipewire-pulse and "
+                            "dbus-daemon; parec, pulseaudio-utils)";
     }
     void TearDown() override {
         server.reset();
@@ -519,54 +562,86 @@ protected:
         for (int id = 61; id <= 64; ++id) waves.push_back(test::HeadlessWorld::waveFile(id));
         return waves;
     }
-    // Waits until the effects play from the cache; false if they never do.
-    static bool cacheServes(SdlAudio& audio, int ms = 3000) {
+    // Waits until the server plays the effects; false if it never does.
+    static bool serverPlays(SdlAudio& audio, int ms = 3000) {
         QElapsedTimer t;
         t.start();
-        while (!audio.effectsFromCache() && t.elapsed() < ms) QThread::msleep(10);
-        return audio.effectsFromCache();
+        while (!audio.effectsFromServer() && t.elapsed() < ms) QThread::msleep(10);
+        return audio.effectsFromServer();
+    }
+    // How long the RIFF wave `wave` lasts, by its header.
+    static double seconds(const std::vector<std::uint8_t>& wave) {
+        const auto le = [&](std::size_t at, int bytes) {
+            std::uint32_t v = 0;
+            for (int i = bytes - 1; i >= 0; --i) v = v << 8 | wave[at + std::size_t(i)];
+            return v;
+        };
+        std::uint32_t byteRate = 0, data = 0;
+        for (std::size_t at = 12; at + 8 <= wave.size(); at += 8 + le(at + 4, 4) + (le(at + 4, 4) & 1)) {
+            if (std::memcmp(&wave[at], "fmt ", 4) == 0) byteRate = le(at + 16, 4);
+            if (std::memcmp(&wave[at], "data", 4) == 0) data = le(at + 4, 4);
+        }
+        return byteRate ? double(data) / byteRate : 0;
+    }
+    // From the first loud sample to the last, in seconds, of `samples`.
+    static double heardFor(const std::vector<std::int16_t>& samples) {
+        std::size_t first = samples.size(), last = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (std::abs(int(samples[i])) > 300) {
+                first = std::min(first, i);
+                last = i;
+            }
+        return first < samples.size() ? double(last - first) / 2 / 44100 : 0;
     }
     std::filesystem::path dir;
     std::vector<std::pair<std::string, std::string>> saved;
-    std::unique_ptr<PulseServer> server;
+    std::unique_ptr<LocalServer> server;
 };
 
-TEST_F(SampleCache, EffectsPlayFromTheCacheOneAtATime) {
+INSTANTIATE_TEST_SUITE_P(Servers, ServerEffects, ::testing::Values("pulseaudio", "pipewire"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(ServerEffects, EffectsPlayOneAtATime) {
     SdlAudio audio;
-    audio.useSampleCache(effects());
+    audio.useServerEffects(effects());
     audio.openInBackground();
-    ASSERT_TRUE(cacheServes(audio)) << "the waves never reached the server's cache";
+    ASSERT_TRUE(serverPlays(audio)) << "the server never took the effects";
 
     auto at = server->position();
     EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
     QThread::msleep(500);
     EXPECT_GT(server->loudAfter(at), 500) << "no click on the monitor";
 
-    // While the long deal sound plays, a click is refused; once it has
-    // ended, the next one plays.
+    // While the long deal sound plays, a click is refused; it is heard
+    // whole, and once it has ended the next one plays.
+    at = server->position();
     EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(62)));
     QThread::msleep(100);
     EXPECT_FALSE(audio.play(test::HeadlessWorld::waveFile(61))) << "a second effect over the first";
     QThread::msleep(800);
+    const double deal = seconds(test::HeadlessWorld::waveFile(62));
+    EXPECT_GT(heardFor(server->recordedAfter(at)), deal - 0.1) << "of a deal sound of " << deal << " s";
     EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61))) << "refused after the first had ended";
     QThread::msleep(300);
 
-    // A wave that is not in the cache plays through SDL's device.
+    // A wave the server was not given plays through SDL's device.
     auto other = test::HeadlessWorld::waveFile(64);
     other.back() ^= 0x40;
     at = server->position();
     EXPECT_TRUE(audio.play(other));
     QThread::msleep(700);
-    EXPECT_GT(server->loudAfter(at), 500) << "an effect the cache does not hold made no sound";
+    EXPECT_GT(server->loudAfter(at), 500) << "an effect the server was not given made no sound";
 }
 
 // The deal sound cut short a tenth of a second in, against played out: after
-// the stop the monitor is quiet, and the next effect is not refused.
-TEST_F(SampleCache, StopCutsTheEffectShort) {
+// the stop the monitor is quiet, and the next effect is not refused; played
+// again, it sounds from its start for its own length, nothing of the one cut
+// short before it.
+TEST_P(ServerEffects, StopCutsTheEffectShort) {
     SdlAudio audio;
-    audio.useSampleCache(effects());
+    audio.useServerEffects(effects());
     audio.openInBackground();
-    ASSERT_TRUE(cacheServes(audio)) << "the waves never reached the server's cache";
+    ASSERT_TRUE(serverPlays(audio)) << "the server never took the effects";
     for (const bool stop : {false, true}) {
         EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(62))) << stop;
         QThread::msleep(100);
@@ -576,7 +651,13 @@ TEST_F(SampleCache, StopCutsTheEffectShort) {
         QThread::msleep(300);
         if (stop) {
             EXPECT_EQ(server->loudAfter(at), 0) << "the effect sounded on after the stop";
-            EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61))) << "refused after the stop";
+            const auto again = server->position();
+            EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(62))) << "refused after the stop";
+            const double deal = seconds(test::HeadlessWorld::waveFile(62));
+            QThread::msleep(int(deal * 1000) + 400);
+            const double heard = heardFor(server->recordedAfter(again));
+            EXPECT_GT(heard, deal - 0.1) << "of a deal sound of " << deal << " s";
+            EXPECT_LT(heard, deal + 0.1) << "of a deal sound of " << deal << " s";
         } else {
             EXPECT_GT(server->loudAfter(at), 2000) << "the deal sound is not long enough for this test";
         }
@@ -585,17 +666,17 @@ TEST_F(SampleCache, StopCutsTheEffectShort) {
 }
 
 // Under the disk driver, chosen by the user, the server is left alone.
-TEST_F(SampleCache, NotUsedWhereAnotherDriverIsNamed) {
+TEST_P(ServerEffects, NotUsedWhereAnotherDriverIsNamed) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
     {
         SdlAudio audio;
-        audio.useSampleCache(effects());
+        audio.useServerEffects(effects());
         ASSERT_TRUE(audio.isOpen());
         const auto at = server->position();
         EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
         QThread::msleep(500);
-        EXPECT_FALSE(audio.effectsFromCache());
+        EXPECT_FALSE(audio.effectsFromServer());
         EXPECT_EQ(server->loudAfter(at), 0) << "the click went to the server";
     }
     unsetenv("SDL_DISKAUDIOFILE");
@@ -606,61 +687,97 @@ TEST_F(SampleCache, NotUsedWhereAnotherDriverIsNamed) {
         << "the click is not in the disk driver's file";
 }
 
-// With a tune playing and the effects in the cache, the game keeps one
-// stream open at the server, the music's, through clicks and after them.
-TEST_F(SampleCache, WithMusicOnlyTheMusicStreamStaysOpen) {
+// With a tune playing and the effects at the server, one stream of the
+// game's runs, the music's, through clicks and after them; the music never
+// breaks for an effect (no spell of digital silence in an organ's held
+// note); and on PipeWire no stream of the game's asks for a shorter period
+// than the music's.
+TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
     if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
     const auto tune = test::oneNoteTune(4 * 12, 250000, 19, 60, 110);  // twelve seconds of organ
     std::ofstream(dir / "long.mid", std::ios::binary)
         .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
-    const auto streams = [] {
-        FILE* p = popen("pactl list short sink-inputs 2>/dev/null | wc -l", "r");
-        int n = -1;
-        if (p && std::fscanf(p, "%d", &n) != 1) n = -1;
-        if (p) pclose(p);
+    const auto sinkInputs = [] {
+        std::string text;
+        if (FILE* p = popen("pactl list sink-inputs 2>/dev/null", "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+            pclose(p);
+        }
+        return text;
+    };
+    const auto running = [&] {
+        const std::string text = sinkInputs();
+        int n = 0;
+        for (std::size_t at = 0; (at = text.find("Corked: no", at)) != std::string::npos; ++at) ++n;
         return n;
     };
     Rig r;
-    r.audio.useSampleCache(effects());
+    r.audio.useServerEffects(effects());
     r.player.setFileName(dir.string() + "\\long.mid");
     r.player.command("open");
     ASSERT_TRUE(r.midi.waitUntilReady());
     r.player.command("play");
     runEvents(1500);
-    ASSERT_TRUE(cacheServes(r.audio)) << "the waves never reached the server's cache";
-    EXPECT_EQ(streams(), 1) << "the music's stream, and nothing else";
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(r.audio.play(test::HeadlessWorld::waveFile(61)));
-        runEvents(400);
-        EXPECT_EQ(streams(), 1) << "after click " << i;
+    ASSERT_TRUE(serverPlays(r.audio)) << "the server never took the effects";
+    EXPECT_EQ(running(), 1) << "the music's stream, and nothing else";
+    const auto at = server->position();
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(r.audio.play(test::HeadlessWorld::waveFile(61))) << "click " << i;
+        runEvents(450);
+        EXPECT_EQ(running(), 1) << "after click " << i;
     }
+    const auto recorded = server->recordedAfter(at);
     r.player.command("close");
+
+    std::size_t longest = 0, loud = 0;
+    for (std::size_t i = 0, run = 0; i + 1 < recorded.size(); i += 2) {
+        run = recorded[i] == 0 && recorded[i + 1] == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+        loud += std::abs(int(recorded[i])) > 300;
+    }
+    EXPECT_GT(loud, recorded.size() / 4) << "the organ is not on the monitor";
+    EXPECT_LT(longest, std::size_t(SdlAudio::sampleRate / 1000)) << "a millisecond or more of the music lost";
+
+    if (GetParam() == "pipewire") {
+        // Every stream's period, as PipeWire's pulseaudio service lists it.
+        const std::string text = sinkInputs();
+        int streams = 0;
+        for (std::size_t at = 0; (at = text.find("node.latency = \"", at)) != std::string::npos; ++streams) {
+            at += 16;
+            unsigned frames = 0, rate = 0;
+            ASSERT_EQ(std::sscanf(text.c_str() + at, "%u/%u", &frames, &rate), 2);
+            EXPECT_GE(double(frames) / rate, double(SdlAudio::musicBufferFrames) / SdlAudio::sampleRate)
+                << "a stream asks for a period of " << frames << "/" << rate;
+        }
+        EXPECT_GE(streams, 1);
+    }
 }
 
 // The server dies and comes back: a press meanwhile plays through SDL, and
-// one a couple of seconds later connects again and puts the waves back in
-// the cache, from where the next click plays.
-TEST_F(SampleCache, WavesGoUpAgainAfterTheServerRestarts) {
+// one a couple of seconds later connects again and hands the waves over
+// anew, and the next click plays at the server.
+TEST_P(ServerEffects, BackAfterTheServerRestarts) {
     SdlAudio audio;
-    audio.useSampleCache(effects());
+    audio.useServerEffects(effects());
     audio.openInBackground();
-    ASSERT_TRUE(cacheServes(audio)) << "the waves never reached the server's cache";
+    ASSERT_TRUE(serverPlays(audio)) << "the server never took the effects";
     server->kill();
     QThread::msleep(300);
-    EXPECT_FALSE(audio.effectsFromCache());
+    EXPECT_FALSE(audio.effectsFromServer());
     ASSERT_TRUE(server->start());
     QElapsedTimer t;
     t.start();
-    while (!audio.effectsFromCache() && t.elapsed() < 6000) {
+    while (!audio.effectsFromServer() && t.elapsed() < 6000) {
         audio.play(test::HeadlessWorld::waveFile(61));
         QThread::msleep(300);
     }
-    ASSERT_TRUE(audio.effectsFromCache()) << "the waves never went up again";
+    ASSERT_TRUE(audio.effectsFromServer()) << "the server never took the effects again";
     QThread::msleep(300);
     const auto at = server->position();
     EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61)));
     QThread::msleep(500);
-    EXPECT_GT(server->loudAfter(at), 500) << "no click from the cache after the restart";
+    EXPECT_GT(server->loudAfter(at), 500) << "no click at the server after the restart";
 }
 
 // The sound server dies while a tune plays and comes back: the tune goes on
@@ -678,7 +795,7 @@ TEST(SoundServer, SoundComesBackAfterItsServerRestarts) {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // the server's, and no one else's
     setenv("HOME", dir.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
-    PulseServer server;
+    LocalServer server;
     if (!server.start()) {
         for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
         std::filesystem::remove_all(dir);

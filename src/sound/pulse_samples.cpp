@@ -46,6 +46,15 @@ constexpr auto endNeverTold = 1s;
     X(pa_stream_write)                      \
     X(pa_stream_finish_upload)              \
     X(pa_stream_get_state)                  \
+    X(pa_context_get_server_info)           \
+    X(pa_context_rttime_new)                \
+    X(pa_context_rttime_restart)            \
+    X(pa_rtclock_now)                       \
+    X(pa_stream_connect_playback)           \
+    X(pa_stream_disconnect)                 \
+    X(pa_stream_cork)                       \
+    X(pa_stream_flush)                      \
+    X(pa_stream_set_underflow_callback)     \
     X(pa_operation_unref)
 
 struct PulseLibrary {
@@ -74,6 +83,11 @@ std::uint32_t le(const std::uint8_t* p, int bytes) {
 struct Sample {
     std::vector<std::uint8_t> image;  // the whole RIFF image, to know it again
     pa_sample_spec pcm{};  // how its samples are laid out
+    // The same as 16-bit samples, for a stream of its own: a server that has
+    // nothing from a stream plays zeros in the stream's format, and a zero
+    // 8-bit sample is the lowest level, not the middle.
+    pa_sample_spec pcm16{};
+    std::vector<std::int16_t> data16;
     std::span<const std::uint8_t> data;  // inside image
     std::string name;
     Clock::duration length{};
@@ -111,6 +125,13 @@ bool parse(std::span<const std::uint8_t> wave, Sample& out) {
     dataSize -= dataSize % frame;
     if (!haveFormat || !haveData || dataSize == 0) return false;
     out.data = std::span<const std::uint8_t>(p + dataAt, dataSize);
+    out.pcm16 = out.pcm;
+    out.pcm16.format = PA_SAMPLE_S16LE;
+    if (out.pcm.format == PA_SAMPLE_U8)
+        for (std::uint8_t v : out.data) out.data16.push_back(std::int16_t((int(v) - 128) * 256));
+    else
+        for (std::size_t i = 0; i + 1 < out.data.size(); i += 2)
+            out.data16.push_back(std::int16_t(out.data[i] | out.data[i + 1] << 8));
     out.length = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(dataSize / frame) / out.pcm.rate));
     // Named by what it holds: copies of the game share their samples, and
@@ -145,6 +166,17 @@ struct PulseSamples::Impl {
     bool isSounding = false;
     Clock::time_point soundingUntil{};
 
+    // Where the server is PipeWire's: a stream for each wave, at rest but
+    // while its effect plays, in place of the cache; the one playing, and
+    // the timer that puts it to rest should the server never say it has
+    // run dry.
+    bool ownStreams = false;
+    pa_usec_t musicPeriod = 0;
+    std::vector<pa_stream*> players;
+    std::size_t playersReady = 0;
+    int playingStream = -1;
+    pa_time_event* rest = nullptr;
+
     // Whether the first connection has come to an end, either way.
     std::mutex settleMutex;
     std::condition_variable settledChanged;
@@ -162,7 +194,102 @@ struct PulseSamples::Impl {
     static void uploadChanged(pa_stream* s, void* self);
     static void event(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self);
     static void started(pa_context* c, std::uint32_t index, void* self);
+    static void serverTold(pa_context* c, const pa_server_info* info, void* self);
+    static void playerChanged(pa_stream* s, void* self);
+    static void playerDry(pa_stream* s, void* self);
+    static void restNow(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+    void upload();
+    void openPlayers();
+    void dropPlayers();
+    void toRest();
 };
+
+void PulseSamples::Impl::dropPlayers() {
+    if (rest) {
+        pa.pa_threaded_mainloop_get_api(loop)->time_free(rest);
+        rest = nullptr;
+    }
+    for (pa_stream* s : players) {
+        pa.pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa.pa_stream_set_underflow_callback(s, nullptr, nullptr);
+        pa.pa_stream_disconnect(s);
+        pa.pa_stream_unref(s);
+    }
+    players.clear();
+    playersReady = 0;
+    playingStream = -1;
+}
+
+// Which server it is decides how the effects are played.
+void PulseSamples::Impl::serverTold(pa_context*, const pa_server_info* info, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    if (!info) return d->lost();
+    d->ownStreams = info->server_name && std::strstr(info->server_name, "PipeWire");
+    if (d->ownStreams) d->openPlayers();
+    else d->upload();
+}
+
+// Each stream starts at rest. Its minimum request is the music's period
+// (PipeWire's pulseaudio service asks the graph for the minimum request as
+// the stream's period, older ones for twice that), and nothing is held
+// back before it plays: an effect sounds from the server's next period on.
+// It holds its wave and no more (the server keeps a buffer of the stream's
+// largest size for each stream, 4 MiB unless told).
+void PulseSamples::Impl::openPlayers() {
+    for (const Sample& sample : samples) {
+        pa_stream* s = pa.pa_stream_new(context, "Plindor effects", &sample.pcm16, nullptr);
+        if (!s) return lost();
+        players.push_back(s);
+        pa.pa_stream_set_state_callback(s, &playerChanged, this);
+        pa.pa_stream_set_underflow_callback(s, &playerDry, this);
+        pa_buffer_attr attr;
+        const std::uint64_t frames = (std::uint64_t(musicPeriod) * sample.pcm16.rate + 999999) / 1000000;
+        attr.minreq = std::uint32_t(frames * sample.pcm16.channels * 2);
+        attr.tlength = 2 * attr.minreq;
+        attr.maxlength = attr.tlength + std::uint32_t(sample.data16.size() * 2);
+        attr.prebuf = 0;
+        attr.fragsize = std::uint32_t(-1);
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED);
+        if (pa.pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0) return lost();
+    }
+}
+
+void PulseSamples::Impl::playerChanged(pa_stream* s, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    switch (d->pa.pa_stream_get_state(s)) {
+    case PA_STREAM_READY:
+        if (++d->playersReady == d->samples.size()) {
+            d->isReady = true;
+            d->settle();
+        }
+        return;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        return d->lost();
+    default:
+        return;
+    }
+}
+
+// The playing stream has run dry: its whole effect has gone to the server.
+void PulseSamples::Impl::playerDry(pa_stream* s, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    if (d->playingStream >= 0 && d->players[std::size_t(d->playingStream)] == s) d->toRest();
+}
+
+// The playing stream back to rest, what is left in it dropped.
+void PulseSamples::Impl::toRest() {
+    if (playingStream < 0) return;
+    pa_stream* s = players[std::size_t(playingStream)];
+    if (pa_operation* o = pa.pa_stream_cork(s, 1, nullptr, nullptr)) pa.pa_operation_unref(o);
+    if (pa_operation* o = pa.pa_stream_flush(s, nullptr, nullptr)) pa.pa_operation_unref(o);
+    playingStream = -1;
+    isSounding = false;
+}
+
+void PulseSamples::Impl::restNow(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+    static_cast<Impl*>(self)->toRest();
+}
 
 void PulseSamples::Impl::connect() {
     if (context) {
@@ -189,6 +316,7 @@ void PulseSamples::Impl::dropUploads() {
 
 void PulseSamples::Impl::lost() {
     dropUploads();
+    dropPlayers();
     if (context) pa.pa_context_set_state_callback(context, nullptr, nullptr);
     isReady = false;
     gone = true;
@@ -206,14 +334,20 @@ void PulseSamples::Impl::contextChanged(pa_context* c, void* self) {
     d->pa.pa_context_set_subscribe_callback(c, &event, d);
     if (pa_operation* o = d->pa.pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr))
         d->pa.pa_operation_unref(o);
+    pa_operation* o = d->pa.pa_context_get_server_info(c, &serverTold, d);
+    if (!o) return d->lost();
+    d->pa.pa_operation_unref(o);
+}
+
+void PulseSamples::Impl::upload() {
     // Each wave goes up on a stream of its own, named as the sample is to be.
-    d->uploaded = 0;
-    for (const Sample& sample : d->samples) {
-        pa_stream* s = d->pa.pa_stream_new(c, sample.name.c_str(), &sample.pcm, nullptr);
-        if (!s) return d->lost();
-        d->uploads.push_back(s);
-        d->pa.pa_stream_set_state_callback(s, &uploadChanged, d);
-        if (d->pa.pa_stream_connect_upload(s, sample.data.size()) < 0) return d->lost();
+    uploaded = 0;
+    for (const Sample& sample : samples) {
+        pa_stream* s = pa.pa_stream_new(context, sample.name.c_str(), &sample.pcm, nullptr);
+        if (!s) return lost();
+        uploads.push_back(s);
+        pa.pa_stream_set_state_callback(s, &uploadChanged, this);
+        if (pa.pa_stream_connect_upload(s, sample.data.size()) < 0) return lost();
     }
 }
 
@@ -279,6 +413,7 @@ PulseSamples::~PulseSamples() {
     if (!d.loop) return;
     d.pa.pa_threaded_mainloop_lock(d.loop);
     d.dropUploads();
+    d.dropPlayers();
     if (d.context) {
         d.pa.pa_context_set_state_callback(d.context, nullptr, nullptr);
         d.pa.pa_context_set_subscribe_callback(d.context, nullptr, nullptr);
@@ -291,9 +426,10 @@ PulseSamples::~PulseSamples() {
     d.pa.pa_threaded_mainloop_free(d.loop);
 }
 
-bool PulseSamples::start(std::vector<std::vector<std::uint8_t>> waves) {
+bool PulseSamples::start(std::vector<std::vector<std::uint8_t>> waves, std::chrono::microseconds musicPeriod) {
     Impl& d = *impl_;
     if (d.loop) return true;
+    d.musicPeriod = pa_usec_t(musicPeriod.count());
     for (const auto& wave : waves) {
         Sample sample;
         if (parse(wave, sample)) d.samples.push_back(std::move(sample));
@@ -373,6 +509,24 @@ bool PulseSamples::play(std::span<const std::uint8_t> wave, bool& handled) {
     handled = true;
     const auto now = Clock::now();
     if (d.isSounding && now < d.soundingUntil) return false;  // the earlier effect plays on
+    if (d.ownStreams) {
+        // The wave into its stream, and the stream woken.
+        d.toRest();
+        const auto i = std::size_t(sample - d.samples.data());
+        pa_stream* s = d.players[i];
+        if (d.pa.pa_stream_write(s, sample->data16.data(), sample->data16.size() * 2, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return false;
+        if (pa_operation* o = d.pa.pa_stream_cork(s, 0, nullptr, nullptr)) d.pa.pa_operation_unref(o);
+        d.playingStream = int(i);
+        d.isSounding = true;
+        d.soundingUntil = now + sample->length + endNeverTold;
+        const pa_usec_t at =
+            d.pa.pa_rtclock_now() +
+            pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(sample->length + endNeverTold).count());
+        if (d.rest) d.pa.pa_context_rttime_restart(d.context, d.rest, at);
+        else d.rest = d.pa.pa_context_rttime_new(d.context, at, &Impl::restNow, &d);
+        return true;
+    }
     const std::uint64_t request = ++d.requests;
     pa_operation* o = d.pa.pa_context_play_sample_with_proplist(
         d.context, sample->name.c_str(), nullptr, PA_VOLUME_NORM, nullptr, &Impl::started, &d);
@@ -390,6 +544,7 @@ void PulseSamples::stop() {
     Impl& d = *impl_;
     if (!d.loop) return;
     d.pa.pa_threaded_mainloop_lock(d.loop);
+    if (d.ownStreams) d.toRest();
     if (d.isSounding) {
         if (d.playingIndex != PA_INVALID_INDEX && d.context) {
             if (pa_operation* o = d.pa.pa_context_kill_sink_input(d.context, d.playingIndex, nullptr, nullptr))

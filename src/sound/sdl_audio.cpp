@@ -92,19 +92,19 @@ bool pulseIsPipeWire() {
     return n > 0 && std::strncmp(name, "pipewire", 8) == 0;
 }
 
-// Whether the sample cache may play the effects: where SDL would use a
+// Whether the sound server may play the effects: where SDL would use a
 // sound server's own driver, never where the user has named another (the
 // disk or dummy driver, ALSA).
-bool cacheAllowed() {
+bool serverAllowed() {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     if (!driver || !*driver) return true;
     return std::strncmp(driver, "pulseaudio", 10) == 0 || std::strncmp(driver, "pipewire", 8) == 0;
 }
 
-// How long the devices' thread waits for the cache's first connection
+// How long the devices' thread waits for the server's first connection
 // before it opens anything, so that the effects' device is not opened
 // beside the music only to be closed a moment later.
-constexpr auto cacheSettle = 500ms;
+constexpr auto serverSettle = 500ms;
 
 void sayNoSound() { std::fputs("plindor: no sound device; sound is off\n", stderr); }
 }  // namespace
@@ -141,12 +141,12 @@ struct SdlAudio::Shared {
     std::function<void(std::int16_t*, int)> music;
     std::function<bool()> musicActive;
 
-    // The sound server's sample cache: started on the device's thread, and
-    // used from the window's once `cacheStarted` says so.
-    PulseSamples cache;
-    std::vector<std::vector<std::uint8_t>> cacheWaves;
-    std::atomic<bool> cacheStarted{false};
-    bool cacheReady() { return cacheStarted && cache.ready(); }
+    // The effects held by the sound server: started on the device's thread,
+    // and used from the window's once `serverStarted` says so.
+    PulseSamples samples;
+    std::vector<std::vector<std::uint8_t>> serverWaves;
+    std::atomic<bool> serverStarted{false};
+    bool serverReady() { return serverStarted && samples.ready(); }
 
     // The device's thread's own.
     SdlLibrary sdl;
@@ -213,12 +213,12 @@ SdlAudio::~SdlAudio() {
     else thread_.join();
 }
 
-void SdlAudio::useSampleCache(std::vector<std::vector<std::uint8_t>> waves) {
+void SdlAudio::useServerEffects(std::vector<std::vector<std::uint8_t>> waves) {
     std::lock_guard lock(shared_->mutex);
-    if (shared_->library == Shared::Library::NotLoaded) shared_->cacheWaves = std::move(waves);
+    if (shared_->library == Shared::Library::NotLoaded) shared_->serverWaves = std::move(waves);
 }
 
-bool SdlAudio::effectsFromCache() { return shared_->cacheReady(); }
+bool SdlAudio::effectsFromServer() { return shared_->serverReady(); }
 
 void SdlAudio::openInBackground() {
     std::lock_guard lock(shared_->mutex);
@@ -271,13 +271,13 @@ bool SdlAudio::play(std::span<const std::uint8_t> wave) {
     openInBackground();
     std::lock_guard lock(shared_->mutex);
     if (shared_->library == Shared::Library::Missing || shared_->quit) return false;
-    if (shared_->cacheStarted && shared_->cache.sounding()) return false;  // the earlier effect plays on
-    if (!shared_->open && Clock::now() < shared_->triedAt + pressRetryAfter && !shared_->cacheReady())
+    if (shared_->serverStarted && shared_->samples.sounding()) return false;  // the earlier effect plays on
+    if (!shared_->open && Clock::now() < shared_->triedAt + pressRetryAfter && !shared_->serverReady())
         return false;  // no device, for now
     if (shared_->effectBusy()) return false;  // the earlier effect plays on
-    if (shared_->cacheStarted) {
+    if (shared_->serverStarted) {
         bool handled = false;
-        const bool played = shared_->cache.play(wave.first(length), handled);
+        const bool played = shared_->samples.play(wave.first(length), handled);
         if (handled) return played;
     }
     // The device's thread keeps its own copy, so the caller's buffer may
@@ -291,7 +291,7 @@ bool SdlAudio::play(std::span<const std::uint8_t> wave) {
 
 void SdlAudio::stop() {
     std::lock_guard lock(shared_->mutex);
-    if (shared_->cacheStarted) shared_->cache.stop();
+    if (shared_->serverStarted) shared_->samples.stop();
     shared_->waveWaiting = false;
     ++shared_->stopsAsked;
     shared_->wake.notify_all();
@@ -314,10 +314,14 @@ void SdlAudio::Shared::run() {
     std::vector<std::vector<std::uint8_t>> waves;
     {
         std::lock_guard lock(mutex);
-        waves.swap(cacheWaves);
+        waves.swap(serverWaves);
     }
-    const bool caching = !waves.empty() && cacheAllowed() && cache.start(std::move(waves));
-    cacheStarted = caching;
+    // The music's buffer, in microseconds rounded up: the server is not to
+    // be asked for a shorter period by the effects than by the music.
+    constexpr std::chrono::microseconds musicBuffer{(std::int64_t(musicBufferFrames) * 1000000 + sampleRate - 1) /
+                                                    sampleRate};
+    const bool viaServer = !waves.empty() && serverAllowed() && samples.start(std::move(waves), musicBuffer);
+    serverStarted = viaServer;
     SdlLibrary loaded;
     const bool ok = loaded.load();
     if (!ok) sayNoSound();
@@ -327,9 +331,9 @@ void SdlAudio::Shared::run() {
     if (ok && !std::getenv("SDL_AUDIODRIVER") && pulseIsPipeWire())
         loaded.SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio,alsa");
     sdl = loaded;
-    if (caching) {
+    if (viaServer) {
         lock.unlock();
-        cache.waitSettled(cacheSettle);
+        samples.waitSettled(serverSettle);
         lock.lock();
     }
     library = ok ? Library::Ready : Library::Missing;
@@ -357,9 +361,8 @@ void SdlAudio::Shared::run() {
             stopsBeforeStart = stops;
         }
         const bool retry = now >= retryAt;
-        // Where the server's cache plays the effects, the music's device
-        // opens alone.
-        const bool elsewhere = cacheReady();
+        // Where the server plays the effects, the music's device opens alone.
+        const bool elsewhere = serverReady();
         const bool toOpen = !open && (start || ((openWanted || (musicWanted && !elsewhere)) && retry));
         const bool toOpenMusic = !musicOpen && musicWanted && retry;
         if (toOpen || toOpenMusic) openWanted = musicWanted = false;
@@ -374,10 +377,10 @@ void SdlAudio::Shared::run() {
         if (start && open) startEffect(effect);
         // The music's device only beside the effects' (opened the other way
         // round, the effects' would open while the music plays), or alone
-        // where the cache plays the effects. A cache whose server has gone
-        // is looked for again with the devices.
+        // where the server plays the effects. A server that has gone is
+        // looked for again with the devices.
         if (toOpenMusic && (open || elsewhere)) openMusicDevice();
-        if ((toOpen || toOpenMusic) && cacheStarted && !elsewhere) cache.retry();
+        if ((toOpen || toOpenMusic) && serverStarted && !elsewhere) samples.retry();
         const bool gone = wasOpen && deviceGone();
         const bool musicOn = musicPlays();
         const bool closeMusic = gone || (musicOpen && !musicOn && Clock::now() >= musicCloseAt);

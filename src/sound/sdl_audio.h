@@ -21,10 +21,11 @@
 //
 // Where a PulseAudio server (or PipeWire's pulseaudio service) plays the
 // sound and the user has named no other SDL driver, the effects given to
-// useSampleCache() play from the server's sample cache instead (see
-// pulse_samples.h), and the effects' device does not open at all while the
-// cache serves: with music, only the music's stream is open. Until the
-// waves are in the cache, or while the server is away, the effects play
+// useServerEffects() are played by the server instead (see pulse_samples.h:
+// from its sample cache, or on PipeWire from streams of the game's own that
+// rest between effects), and the effects' device does not open at all while
+// the server plays them: with music, only the music's stream runs. Until
+// the server holds the waves, or while it is away, the effects play
 // through the effects' device as they would without a server.
 //
 // Under SDL's disk driver, which writes what it plays to a file, the music
@@ -49,11 +50,11 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    // The effects to put in the sound server's cache, where there is one.
+    // The effects for the sound server to hold and play, where there is one.
     // Before openInBackground(); without it every effect plays through SDL.
-    void useSampleCache(std::vector<std::vector<std::uint8_t>> waves);
-    // Whether effects play from the server's cache now. (For tests.)
-    bool effectsFromCache();
+    void useServerEffects(std::vector<std::vector<std::uint8_t>> waves);
+    // Whether the sound server plays the effects now. (For tests.)
+    bool effectsFromServer();
 
     // Starts loading the libraries in the background. Nothing opens before
     // this (an effect played calls it too).
