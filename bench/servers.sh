@@ -88,7 +88,7 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     echo "== $kind ($game, SDL driver ${SDL_AUDIODRIVER:-default})"
     start_sound_server "$kind" "$work/$kind"
     # 4. The first tune: the listening begins as the game starts.
-    inotifywait -m -q -e open --format %f "$(dirname "$game")/BGSound" >"$work/opened" &
+    inotifywait -m -q -e open --format %f "$(dirname "$game")/BGSound" >"$work/opened-$kind" &
     pids+=($!)
     listen 20
     start=$(position)
@@ -112,9 +112,9 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
 
     # 2. Processor time with a move a second, the monitor not recorded.
     sleep 2
-    before=$(tail -1 "$work/opened")
+    before=$(tail -1 "$work/opened-$kind")
     perf_usage "$pid" "$seconds" >"$work/game" & perf_usage "$server_pids" "$seconds" >"$work/server"; wait $!
-    measured=$(tail -1 "$work/opened")
+    measured=$(tail -1 "$work/opened-$kind")
     [ "$before" = "$measured" ] || echo "(the tune changed from $before to $measured while measured)"
     sleep 0.5
     read -r gms gcs <"$work/game"
