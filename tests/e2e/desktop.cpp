@@ -147,9 +147,13 @@ GameWindow::GameWindow(Desktop& desktop, const QString& exe, const Options& opti
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     else
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), desktop.runtimeFolder());
-    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
-    env.insert(QStringLiteral("SDL_DISKAUDIOFILE"),
-               options.audioFile.isEmpty() ? audio_.filePath(QStringLiteral("out.raw")) : options.audioFile);
+    if (options.soundServer) {
+        env.remove(QStringLiteral("SDL_AUDIODRIVER"));
+    } else {
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+        env.insert(QStringLiteral("SDL_DISKAUDIOFILE"),
+                   options.audioFile.isEmpty() ? audio_.filePath(QStringLiteral("out.raw")) : options.audioFile);
+    }
     if (!options.home.isEmpty()) {
         env.insert(QStringLiteral("HOME"), options.home);
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
@@ -158,7 +162,8 @@ GameWindow::GameWindow(Desktop& desktop, const QString& exe, const Options& opti
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (options.scale != 1) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(options.scale));
     process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (options.errorFile.isEmpty()) process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else process_.setStandardErrorFile(options.errorFile);
     process_.start(exe, {});
     if (process_.waitForStarted()) findWindow();
 }

@@ -75,6 +75,10 @@ public:
         QString audioFile;  // where the sound goes; else a file of the window's own
         QString home;       // the user's home folder; else the tests' own
         bool withoutRuntimeFolder = false;  // XDG_RUNTIME_DIR unset; else the desktop's
+        // The sound to the server PULSE_SERVER names (SDL's own choice of
+        // driver); else to audioFile through SDL's disk driver.
+        bool soundServer = false;
+        QString errorFile;  // where the game's stderr goes; else the test's
     };
     GameWindow(Desktop& desktop, const QString& exe) : GameWindow(desktop, exe, Options{}) {}
     GameWindow(Desktop& desktop, const QString& exe, const Options& options);

@@ -3,7 +3,9 @@
 // by a full path again), with a refusal and a
 // warning between them, Close, the preview, About and Sound twice each, a
 // game won, new games of both kinds and a second win. After each step the
-// board, the menus, the caption and the window's place are checked.
+// board, the menus, the caption and the window's place are checked. The
+// session is played with the sound going to a file, and again through each
+// of the sound servers desktops run, whose monitor hears it.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -13,6 +15,7 @@
 #include "e2e/board.h"
 #include "e2e/desktop.h"
 #include "e2e/solver.h"
+#include "support/local_server.h"
 
 namespace plindor::e2e {
 namespace {
@@ -37,15 +40,23 @@ Names namesOf(const GameWindow& game) {
     return {value(QStringLiteral("_NET_WM_NAME")), value(QStringLiteral("WM_NAME")), value(QStringLiteral("_NET_WM_VISIBLE_NAME"))};
 }
 
-class Session : public ::testing::Test {
+// The parameter: the sound server the sound goes to, or none (a file).
+class Session : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(desktop.ready()) << "Xvfb and openbox did not start";
+        GameWindow::Options options;
+        if (!GetParam().empty()) {
+            server = std::make_unique<test::LocalServer>(GetParam());
+            if (!server->start()) GTEST_SKIP() << "no " << GetParam() << " server could be started";
+            options.soundServer = true;
+            options.errorFile = scratch.filePath(QStringLiteral("stderr"));
+        }
         QFile notes(scratch.filePath(QStringLiteral("notes.jpg")));  // a picture's name, text inside
         ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
         notes.write("These are not the pixels you are looking for.");
         notes.close();
-        game = std::make_unique<GameWindow>(desktop, QStringLiteral(PLINDOR_EXE));
+        game = std::make_unique<GameWindow>(desktop, QStringLiteral(PLINDOR_EXE), options);
         ASSERT_TRUE(game->mapped()) << "no window";
     }
 
@@ -124,6 +135,7 @@ protected:
 
     Desktop desktop{Desktop::Manager::Openbox};
     QTemporaryDir scratch;
+    std::unique_ptr<test::LocalServer> server;
     std::unique_ptr<GameWindow> game;
     const Pieces numbers = numberedTiles(source);
     int layNum = -1;
@@ -134,7 +146,7 @@ protected:
 const QString puzzles = QStringLiteral(PLINDOR_BUILD_DIR "/Puzzles/");
 enum Row { Balloons = 1, Mountain, NightCity, Postcard, Rose, Sunset, Tulip };
 
-TEST_F(Session, OneRunEveryActionTwice) {
+TEST_P(Session, OneRunEveryActionTwice) {
     // ---- Start: a preset, centred, the caption scrolling; a whole pass of
     // the marquee never leaves the title bar to the desktop's own name.
     ASSERT_TRUE(within(5000, [&] { return presetOf(boardOf(numbers)) >= 0; })) << "a preset of numbered tiles";
@@ -305,7 +317,19 @@ TEST_F(Session, OneRunEveryActionTwice) {
     game->process().terminate();
     ASSERT_TRUE(game->process().waitForFinished(3000));
     EXPECT_EQ(game->process().exitCode(), 0);
+    if (server) {
+        // Music and effects were heard for much of the session (ten seconds
+        // of both channels at least), and the game had nothing to say.
+        EXPECT_GT(server->loudAfter(0), 2 * 44100 * 10) << "the session was not heard through " << GetParam();
+        QFile errors(scratch.filePath(QStringLiteral("stderr")));
+        ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+        EXPECT_EQ(errors.readAll().toStdString(), "");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sound, Session, ::testing::Values("", "pulseaudio", "pipewire"), [](const auto& info) {
+    return info.param.empty() ? std::string("ToAFile") : info.param;
+});
 
 // A Wayland compositor started from a console: WAYLAND_DISPLAY set, no
 // session type, no X server. The game starts on Wayland, as Qt does, and

@@ -20,27 +20,30 @@ extern char** environ;
 namespace plindor::test {
 
 // A sound server of the test's own, PulseAudio's or PipeWire's (pipewire,
-// wireplumber and pipewire-pulse in a D-Bus session of their own, as a
-// desktop runs them), with its socket in $XDG_RUNTIME_DIR/pulse, playing
-// into a null sink whose monitor is recorded; killed and started again as a
-// desktop's would be after a crash.
+// wireplumber and pipewire-pulse in a D-Bus session and a runtime folder of
+// their own, as a desktop runs them), playing into a null sink whose monitor
+// is recorded; killed and started again as a desktop's would be after a
+// crash. While it is there, PULSE_SERVER (and for PipeWire
+// PIPEWIRE_RUNTIME_DIR) point at it, for the test and what it starts.
 class LocalServer {
 public:
     explicit LocalServer(std::string kind = "pulseaudio")
         : kind_(std::move(kind)),
           dir_(std::filesystem::temp_directory_path() / ("plindor-" + kind_ + "-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(dir_);
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        socket_ = kind_ == "pipewire" && runtime ? std::filesystem::path(runtime) / "pulse" / "native" : dir_ / "native";
+        std::filesystem::create_directories(runtime());
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+        socket_ = kind_ == "pipewire" ? runtime() / "pulse" / "native" : dir_ / "native";
         std::ofstream(dir_ / "default.pa") << "load-module module-null-sink sink_name=test rate=44100\n"
                                               "set-default-sink test\n"
                                               "load-module module-native-protocol-unix socket="
                                            << socket_.string() << " auth-anonymous=1\n";
         setenv("PULSE_SERVER", ("unix:" + socket_.string()).c_str(), 1);
+        if (kind_ == "pipewire") setenv("PIPEWIRE_RUNTIME_DIR", runtime().c_str(), 1);
     }
     ~LocalServer() {
         kill();
         unsetenv("PULSE_SERVER");
+        unsetenv("PIPEWIRE_RUNTIME_DIR");
         std::filesystem::remove_all(dir_);
     }
     // Starts the server, and the monitor's recording afresh; false when
@@ -48,8 +51,8 @@ public:
     bool start() {
         std::filesystem::remove(socket_);  // a killed server's is left behind
         if (kind_ == "pipewire") {
-            if (!std::getenv("XDG_RUNTIME_DIR")) return false;
-            server_ = spawn({"dbus-run-session", "--", "sh", "-c",
+            server_ = spawn({"env", ("XDG_RUNTIME_DIR=" + runtime().string()).c_str(), ("HOME=" + dir_.string()).c_str(),
+                             "dbus-run-session", "--", "sh", "-c",
                              "pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait"},
                             dir_ / "log", true);
         } else {
@@ -86,6 +89,8 @@ public:
         }
     }
     std::filesystem::path monitor() const { return dir_ / "monitor.raw"; }
+    // Everything the server and the recorder said on stderr.
+    std::filesystem::path log() const { return dir_ / "log"; }
     // Bytes recorded so far: where "now" is on the monitor.
     std::uintmax_t position() const {
         std::error_code ec;
@@ -127,6 +132,7 @@ private:
         posix_spawn_file_actions_destroy(&actions);
         return r == 0 ? pid : 0;
     }
+    std::filesystem::path runtime() const { return dir_ / "runtime"; }
     std::string kind_;
     std::filesystem::path dir_, socket_;
     pid_t server_ = 0, recorder_ = 0;
