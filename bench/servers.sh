@@ -9,6 +9,8 @@
 #   SERVERS="pipewire" bench/servers.sh        (one server only)
 #   TUNE=bgs05.mid bench/servers.sh            (every background tune that one,
 #                                               so game and player play the same)
+#   SOUNDFONT=/usr/share/sounds/sf2/FluidR3_GM.sf2 bench/servers.sh
+#                                              (the soundfont; TimGM6mb unless told)
 #
 # For each server, with SDL's default driver there:
 # 1. the music's breaks off the sink's monitor (bench/gaps.cpp: spells of
@@ -35,7 +37,7 @@ install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber 
 cmake "$build" >/dev/null
 cmake --build "$build" --target plindor press_at gaps map_time click_over_music >/dev/null
 game=${PLINDOR:-$build/plindor}
-export SDL_SOUNDFONTS=/usr/share/sounds/sf2/TimGM6mb.sf2
+export SDL_SOUNDFONTS=${SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}
 
 start_work
 if [ -n "${TUNE:-}" ]; then
@@ -85,7 +87,7 @@ unbusy() { kill "${busy_pids[@]}"; wait "${busy_pids[@]}" 2>/dev/null || true; }
 gaps_of() { "$build/gaps" "$monitor" 48000 "$presses"; }
 
 for kind in ${SERVERS:-pulseaudio pipewire}; do
-    echo "== $kind ($game, SDL driver ${SDL_AUDIODRIVER:-default})"
+    echo "== $kind ($game, SDL driver ${SDL_AUDIODRIVER:-default}, $(basename "$SDL_SOUNDFONTS"))"
     start_sound_server "$kind" "$work/$kind"
     # 4. The first tune: the listening begins as the game starts.
     inotifywait -m -q -e open --format %f "$(dirname "$game")/BGSound" >"$work/opened-$kind" &
