@@ -7,8 +7,7 @@
 #   bench/servers.sh [SECONDS]      (default 60: each spell of listening)
 #   PLINDOR=path/to/plindor bench/servers.sh   (another build of the game)
 #   SERVERS="pipewire" bench/servers.sh        (one server only)
-#   TUNE=bgs05.mid bench/servers.sh            (every background tune that one,
-#                                               so game and player play the same)
+#   TUNE=bgs05.mid bench/servers.sh            (every background tune that one)
 #   SOUNDFONT=/usr/share/sounds/sf2/FluidR3_GM.sf2 bench/servers.sh
 #                                              (the soundfont; TimGM6mb unless told)
 #
@@ -17,23 +16,20 @@
 #    digital silence inside music, and jumps, those at a click's start
 #    apart), over SECONDS of music alone,
 #    of a move a second, and of a move a second with every core kept busy;
-# 2. processor time and context switches (perf, so threads that end are
-#    counted) of the game and of the server, over SECONDS of a move a
-#    second, beside FluidSynth's own player (8192-frame buffers) on the same
-#    tune through the same server;
-# 3. press to click, off the monitor, with the music off: every press is
+# 2. press to click, off the monitor, with the music off: every press is
 #    counted, and those that made no click within 250 ms are reported;
 #    then presses after 7 s of quiet, when every device has closed; and an
 #    effect's start to its sound while music plays (bench/click_over_music,
 #    the game's sound path alone, a tune of rest);
-# 4. the first tune's first sound after the window's mapping.
+# 3. the first tune's first sound after the window's mapping.
+# What playing costs beside a music player: bench/cost.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${BUILD:-build}
 source bench/common.sh
 install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
-    libxcb-xtest0-dev fluidsynth timgm6mb-soundfont linux-perf inotify-tools
+    libxcb-xtest0-dev timgm6mb-soundfont
 cmake "$build" >/dev/null
 cmake --build "$build" --target plindor press_at gaps map_time click_over_music >/dev/null
 game=${PLINDOR:-$build/plindor}
@@ -89,9 +85,7 @@ gaps_of() { "$build/gaps" "$monitor" 48000 "$presses"; }
 for kind in ${SERVERS:-pulseaudio pipewire}; do
     echo "== $kind ($game, SDL driver ${SDL_AUDIODRIVER:-default}, $(basename "$SDL_SOUNDFONTS"))"
     start_sound_server "$kind" "$work/$kind"
-    # 4. The first tune: the listening begins as the game starts.
-    inotifywait -m -q -e open --format %f "$(dirname "$game")/BGSound" >"$work/opened-$kind" &
-    pids+=($!)
+    # 3. The first tune: the listening begins as the game starts.
     listen 20
     start=$(position)
     if ! read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
@@ -112,22 +106,9 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     busy; listen 20; sleep "$seconds"; unlisten; printf 'a move a second, CPU busy:   %s\n' "$(gaps_of)"
     unbusy
 
-    # 2. Processor time with a move a second, the monitor not recorded.
-    sleep 2
-    before=$(tail -1 "$work/opened-$kind")
-    perf_usage "$pid" "$seconds" >"$work/game" & perf_usage "$server_pids" "$seconds" >"$work/server"; wait $!
-    measured=$(tail -1 "$work/opened-$kind")
-    [ "$before" = "$measured" ] || echo "(the tune changed from $before to $measured while measured)"
-    sleep 0.5
-    read -r gms gcs <"$work/game"
-    read -r sms scs <"$work/server"
     kill "$mover"; wait "$mover" 2>/dev/null || true
-    printf 'game %.2f %% of a core, %d switches/s; server %.2f %%, %d/s; together %.2f %%\n' \
-        "$(awk -v m="$gms" -v s="$seconds" 'BEGIN {print m / 10 / s}')" $((gcs / seconds)) \
-        "$(awk -v m="$sms" -v s="$seconds" 'BEGIN {print m / 10 / s}')" $((scs / seconds)) \
-        "$(awk -v a="$gms" -v b="$sms" -v s="$seconds" 'BEGIN {print (a + b) / 10 / s}')"
 
-    # 3. Press to click, the music off: Sound off, then cells across the
+    # 2. Press to click, the music off: Sound off, then cells across the
     #    board (the ones beside the gap move and click).
     xdotool key alt+b; sleep 0.2; xdotool key f; sleep 1
     listen 2
@@ -172,23 +153,5 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     "$build/click_over_music" "$monitor" resources/sounds/61.wav 30 2>/dev/null | tr '\n' ' '; echo
     unlisten
 
-    # 2'. FluidSynth's own player on the tune the game played while it was
-    #     measured (the game picks its first at random), with 8192-frame
-    #     buffers: with its default 64-frame periods it costs the server five
-    #     times as much.
-    tune=$(dirname "$game")/BGSound/$measured
-    printf '(tune %s) ' "$(basename "$tune")"
-    fluidsynth -ni -q -a pulseaudio -z 8192 -o synth.chorus.active=0 "$SDL_SOUNDFONTS" "$tune" >/dev/null 2>&1 &
-    cli=$!
-    sleep 3
-    perf_usage "$cli" "$seconds" >"$work/game" & perf_usage "$server_pids" "$seconds" >"$work/server"; wait $!
-    sleep 0.5
-    read -r gms gcs <"$work/game"
-    read -r sms scs <"$work/server"
-    printf 'fluidsynth: %.2f %% of a core, %d switches/s; server %.2f %%, %d/s; together %.2f %%\n' \
-        "$(awk -v m="$gms" -v s="$seconds" 'BEGIN {print m / 10 / s}')" $((gcs / seconds)) \
-        "$(awk -v m="$sms" -v s="$seconds" 'BEGIN {print m / 10 / s}')" $((scs / seconds)) \
-        "$(awk -v a="$gms" -v b="$sms" -v s="$seconds" 'BEGIN {print (a + b) / 10 / s}')"
-    stop_pid "$cli"
     stop_sound_server
 done

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# What playing costs beside a music player, through the sound servers
+# players have: PulseAudio, and PipeWire with WirePlumber and pipewire-pulse
+# (each started here in a folder and D-Bus session of its own, with a null
+# sink at 48 kHz, and ended after).
+#
+#   bench/cost.sh [SECONDS [ROUNDS]]   (default 20 s windows, 3 rounds)
+#   PLINDOR=path/to/plindor bench/cost.sh      (another build of the game)
+#   SERVERS="pipewire" bench/cost.sh           (one server only)
+#   TUNE=bgs03.mid bench/cost.sh               (the tune; bgs05.mid unless told)
+#   SOUNDFONT=/usr/share/sounds/sf2/FluidR3_GM.sf2 bench/cost.sh
+#                                              (the soundfont; TimGM6mb unless told)
+#
+# A copy of the game plays the one tune as every background tune, so that
+# the game and the player play the same music. For each server, rounds by
+# turns of:
+# - the game with its music on and a move a second (Left and Right by
+#   turns), processor time and context switches (perf, threads that end
+#   counted) of the game and of the server over SECONDS;
+# - the game's music off (its music device closed), FluidSynth's own player
+#   on the tune with 8192-frame buffers (the game's music buffer; with
+#   FluidSynth's default 64-frame periods it costs the server five times as
+#   much), the same of the player and of the server.
+# Each round's figures, and the medians of the ratios of game + server to
+# player + server, for processor time and for the server's switches.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+rounds=${2:-3}
+build=${BUILD:-build}
+source bench/common.sh
+install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
+    fluidsynth timgm6mb-soundfont linux-perf
+cmake "$build" >/dev/null
+cmake --build "$build" --target plindor map_time >/dev/null
+game=${PLINDOR:-$build/plindor}
+tune=${TUNE:-bgs05.mid}
+export SDL_SOUNDFONTS=${SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}
+
+start_work
+mkdir "$work/copy"
+cp "$game" "$work/copy/"
+cp -r "$(dirname "$game")/Puzzles" "$(dirname "$game")/BGSound" "$work/copy/"
+for f in "$work"/copy/BGSound/bgs*.mid; do cp "resources/BGSound/$tune" "$f"; done
+game=$work/copy/$(basename "$game")
+start_xvfb
+pids+=("$xvfb")
+
+# Processor time and switches of pids $1 and of the server over the window:
+# prints "MS SWITCHES SERVER_MS SERVER_SWITCHES".
+usage() {
+    perf_usage "$1" "$seconds" >"$work/own" & perf_usage "$server_pids" "$seconds" >"$work/server"; wait $!
+    sleep 0.5
+    echo "$(cat "$work/own") $(cat "$work/server")"
+}
+percent() { awk -v m="$1" -v s="$seconds" 'BEGIN {printf "%.2f", m / 10 / s}'; }
+
+for kind in ${SERVERS:-pulseaudio pipewire}; do
+    echo "== $kind ($(basename "$SDL_SOUNDFONTS"), $tune, $rounds rounds of $seconds s)"
+    start_sound_server "$kind" "$work/$kind"
+    if ! read -r _ pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
+        echo "the game showed no window:"; cat "$work/game.err"; exit 1
+    fi
+    pids+=("$pid")
+    window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
+    xdotool windowfocus --sync "$window"
+    ratios=() switch_ratios=()
+    for round in $(seq "$rounds"); do
+        [ "$round" = 1 ] || { xdotool key alt+b; sleep 0.2; xdotool key n; }  # Sound on
+        (while true; do xdotool key Left; sleep 1; xdotool key Right; sleep 1; done) &
+        mover=$!
+        sleep 3
+        read -r gms gcs sms scs < <(usage "$pid")
+        kill "$mover"; wait "$mover" 2>/dev/null || true
+        xdotool key alt+b; sleep 0.2; xdotool key f  # Sound off
+        sleep 6  # the game's music device closes 5 s after its music
+        fluidsynth -ni -q -a pulseaudio -z 8192 -o synth.chorus.active=0 "$SDL_SOUNDFONTS" \
+            "$work/copy/BGSound/$tune" >/dev/null 2>&1 &
+        player=$!
+        sleep 3
+        read -r pms pcs qms qcs < <(usage "$player")
+        stop_pid "$player"
+        printf 'round %d: game %s %% + server %s %% = %s %%, server %d/s; player %s %% + server %s %% = %s %%, server %d/s\n' \
+            "$round" "$(percent "$gms")" "$(percent "$sms")" "$(percent $((gms + sms)))" $((scs / seconds)) \
+            "$(percent "$pms")" "$(percent "$qms")" "$(percent $((pms + qms)))" $((qcs / seconds))
+        ratios+=("$(awk -v a=$((gms + sms)) -v b=$((pms + qms)) 'BEGIN {printf "%.3f", a / b}')")
+        switch_ratios+=("$(awk -v a="$scs" -v b="$qcs" 'BEGIN {printf "%.3f", a / b}')")
+    done
+    printf 'game + server against player + server: median %s (%s); server switches: median %s (%s)\n' \
+        "$(median "${ratios[@]}")" "${ratios[*]}" "$(median "${switch_ratios[@]}")" "${switch_ratios[*]}"
+    stop_pid "$pid"
+    stop_sound_server
+done
