@@ -258,7 +258,9 @@ TEST_P(Session, OneRunEveryActionTwice) {
         ASSERT_TRUE(game->windowAppears(about)) << "About " << time;
         desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         ASSERT_TRUE(game->windowGone(about));
-        EXPECT_EQ(boardOf(numbers), withGap(presetLayouts[std::size_t(layNum)]));
+        // Drawn again once the box is gone from over it (a busy machine may
+        // take a moment).
+        EXPECT_TRUE(boardBecomes(numbers, withGap(presetLayouts[std::size_t(layNum)]))) << "after About " << time;
         EXPECT_EQ(game->frame().topLeft(), put);
         EXPECT_TRUE(scrolls());
     }
