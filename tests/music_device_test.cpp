@@ -628,7 +628,8 @@ TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
     EXPECT_LT(longest, std::size_t(SdlAudio::sampleRate / 1000)) << "a millisecond or more of the music lost";
 
     if (GetParam() == "pipewire") {
-        // Every stream's period, as PipeWire's pulseaudio service lists it.
+        // Every stream's period, as PipeWire's pulseaudio service lists it:
+        // the music's, and the effects' (one for each format of wave).
         const std::string text = sinkInputs();
         int streams = 0;
         for (std::size_t at = 0; (at = text.find("node.latency = \"", at)) != std::string::npos; ++streams) {
@@ -638,7 +639,56 @@ TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
             EXPECT_GE(double(frames) / rate, double(SdlAudio::musicBufferFrames) / SdlAudio::sampleRate)
                 << "a stream asks for a period of " << frames << "/" << rate;
         }
-        EXPECT_GE(streams, 1);
+        int effects = 0;
+        for (std::size_t at = 0; (at = text.find("media.name = \"Plindor effects\"", at)) != std::string::npos; ++at)
+            ++effects;
+        EXPECT_EQ(effects, 2) << "the effects' streams: 11025 Hz mono, 22050 Hz stereo";
+        EXPECT_EQ(streams, 3);
+    }
+}
+
+// Clicks a third of a second apart, whatever period the server runs at (on
+// PipeWire, forced to 4096 and 8192 frames as well as left to itself): each
+// is taken and heard, and nothing of the game's runs at the server a moment
+// after the last. (A click is shorter than a long period: the server never
+// tells of its stream running dry then, and its drain ends a couple of
+// periods after the click has sounded.)
+TEST_P(ServerEffects, ClicksInQuickSuccessionAtAnyPeriod) {
+    SdlAudio audio;
+    audio.useServerEffects(effects());
+    audio.openInBackground();
+    ASSERT_TRUE(serverPlays(audio)) << "the server never took the effects";
+    const auto running = [] {
+        FILE* p = popen("pactl list sink-inputs 2>/dev/null | grep -c 'Corked: no'", "r");
+        int n = -1;
+        if (p && std::fscanf(p, "%d", &n) != 1) n = -1;
+        if (p) pclose(p);
+        return n;
+    };
+    const std::vector<int> periods = GetParam() == "pipewire" ? std::vector<int>{0, 4096, 8192} : std::vector<int>{0};
+    for (const int period : periods) {
+        if (GetParam() == "pipewire") {
+            ASSERT_EQ(std::system(("pw-metadata -n settings 0 clock.force-quantum " + std::to_string(period) +
+                                   " >/dev/null 2>&1").c_str()),
+                      0);
+        }
+        QThread::msleep(300);
+        const auto at = server->position();
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(audio.play(test::HeadlessWorld::waveFile(61))) << "click " << i << " at period " << period;
+            QThread::msleep(330);
+        }
+        QThread::msleep(700);  // three periods of 8192 frames, and a little
+        EXPECT_EQ(running(), 0) << "after the clicks at period " << period;
+        // The clicks heard: sound after a tenth of a second of quiet.
+        const auto recorded = server->recordedAfter(at);
+        int heard = 0;
+        for (std::size_t i = 0, quiet = 4410; i + 1 < recorded.size(); i += 2) {
+            const bool loud = std::abs(int(recorded[i])) > 300 || std::abs(int(recorded[i + 1])) > 300;
+            if (loud && quiet >= 4410) ++heard;
+            quiet = loud ? 0 : quiet + 1;
+        }
+        EXPECT_EQ(heard, 6) << "clicks heard at period " << period;
     }
 }
 

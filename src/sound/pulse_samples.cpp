@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -54,7 +55,8 @@ constexpr auto endNeverTold = 1s;
     X(pa_stream_disconnect)                 \
     X(pa_stream_cork)                       \
     X(pa_stream_flush)                      \
-    X(pa_stream_set_underflow_callback)     \
+    X(pa_stream_drain)                      \
+    X(pa_operation_cancel)                  \
     X(pa_operation_unref)
 
 struct PulseLibrary {
@@ -83,11 +85,13 @@ std::uint32_t le(const std::uint8_t* p, int bytes) {
 struct Sample {
     std::vector<std::uint8_t> image;  // the whole RIFF image, to know it again
     pa_sample_spec pcm{};  // how its samples are laid out
-    // The same as 16-bit samples, for a stream of its own: a server that has
-    // nothing from a stream plays zeros in the stream's format, and a zero
-    // 8-bit sample is the lowest level, not the middle.
+    // The same as 16-bit samples, for a stream of the game's own:
+    // pipewire-pulse 0.3.65 plays zeros in the stream's format where a
+    // stream has nothing, and a zero 8-bit sample is the lowest level, not
+    // the middle. `player` is the stream for its format.
     pa_sample_spec pcm16{};
     std::vector<std::int16_t> data16;
+    std::size_t player = 0;
     std::span<const std::uint8_t> data;  // inside image
     std::string name;
     Clock::duration length{};
@@ -126,12 +130,12 @@ bool parse(std::span<const std::uint8_t> wave, Sample& out) {
     if (!haveFormat || !haveData || dataSize == 0) return false;
     out.data = std::span<const std::uint8_t>(p + dataAt, dataSize);
     out.pcm16 = out.pcm;
-    out.pcm16.format = PA_SAMPLE_S16LE;
     if (out.pcm.format == PA_SAMPLE_U8)
         for (std::uint8_t v : out.data) out.data16.push_back(std::int16_t((int(v) - 128) * 256));
     else
         for (std::size_t i = 0; i + 1 < out.data.size(); i += 2)
             out.data16.push_back(std::int16_t(out.data[i] | out.data[i + 1] << 8));
+    out.pcm16.format = PA_SAMPLE_S16NE;  // data16 is in the machine's own byte order
     out.length = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(dataSize / frame) / out.pcm.rate));
     // Named by what it holds: copies of the game share their samples, and
@@ -155,7 +159,7 @@ struct PulseSamples::Impl {
     pa_context* context = nullptr;
     std::vector<pa_stream*> uploads;  // under way
     std::size_t uploaded = 0;
-    bool isReady = false;        // every sample is in the cache
+    bool isReady = false;        // every wave can be played: in the cache, or its stream ready
     bool gone = false;           // the connection failed or ended
     Clock::time_point retryAt{};
     // The effect that plays: the request's number, the server's index for
@@ -166,15 +170,17 @@ struct PulseSamples::Impl {
     bool isSounding = false;
     Clock::time_point soundingUntil{};
 
-    // Where the server is PipeWire's: a stream for each wave, at rest but
-    // while its effect plays, in place of the cache; the one playing, and
-    // the timer that puts it to rest should the server never say it has
-    // run dry.
+    // Where the server is PipeWire's: a stream for each format of wave (the
+    // waves' formats in `playerFormats`), at rest but while an effect plays,
+    // in place of the cache; the one playing, the server's drain of it, and
+    // the timer that puts it to rest should the drain never end.
     bool ownStreams = false;
     pa_usec_t musicPeriod = 0;
+    std::vector<pa_sample_spec> playerFormats;
     std::vector<pa_stream*> players;
     std::size_t playersReady = 0;
     int playingStream = -1;
+    pa_operation* draining = nullptr;
     pa_time_event* rest = nullptr;
 
     // Whether the first connection has come to an end, either way.
@@ -196,7 +202,7 @@ struct PulseSamples::Impl {
     static void started(pa_context* c, std::uint32_t index, void* self);
     static void serverTold(pa_context* c, const pa_server_info* info, void* self);
     static void playerChanged(pa_stream* s, void* self);
-    static void playerDry(pa_stream* s, void* self);
+    static void drained(pa_stream* s, int success, void* self);
     static void restNow(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     void upload();
     void openPlayers();
@@ -205,13 +211,17 @@ struct PulseSamples::Impl {
 };
 
 void PulseSamples::Impl::dropPlayers() {
+    if (draining) {
+        pa.pa_operation_cancel(draining);
+        pa.pa_operation_unref(draining);
+        draining = nullptr;
+    }
     if (rest) {
         pa.pa_threaded_mainloop_get_api(loop)->time_free(rest);
         rest = nullptr;
     }
     for (pa_stream* s : players) {
         pa.pa_stream_set_state_callback(s, nullptr, nullptr);
-        pa.pa_stream_set_underflow_callback(s, nullptr, nullptr);
         pa.pa_stream_disconnect(s);
         pa.pa_stream_unref(s);
     }
@@ -233,20 +243,19 @@ void PulseSamples::Impl::serverTold(pa_context*, const pa_server_info* info, voi
 // (PipeWire's pulseaudio service asks the graph for the minimum request as
 // the stream's period, older ones for twice that), and nothing is held
 // back before it plays: an effect sounds from the server's next period on.
-// It holds its wave and no more (the server keeps a buffer of the stream's
-// largest size for each stream, 4 MiB unless told).
+// One stream serves every wave of its format (one effect plays at a time):
+// the server keeps a 4 MiB buffer for each stream, whatever it is told.
 void PulseSamples::Impl::openPlayers() {
-    for (const Sample& sample : samples) {
-        pa_stream* s = pa.pa_stream_new(context, "Plindor effects", &sample.pcm16, nullptr);
+    for (const pa_sample_spec& format : playerFormats) {
+        pa_stream* s = pa.pa_stream_new(context, "Plindor effects", &format, nullptr);
         if (!s) return lost();
         players.push_back(s);
         pa.pa_stream_set_state_callback(s, &playerChanged, this);
-        pa.pa_stream_set_underflow_callback(s, &playerDry, this);
         pa_buffer_attr attr;
-        const std::uint64_t frames = (std::uint64_t(musicPeriod) * sample.pcm16.rate + 999999) / 1000000;
-        attr.minreq = std::uint32_t(frames * sample.pcm16.channels * 2);
+        const std::uint64_t frames = (std::uint64_t(musicPeriod) * format.rate + 999999) / 1000000;
+        attr.minreq = std::uint32_t(frames * format.channels * 2);
         attr.tlength = 2 * attr.minreq;
-        attr.maxlength = attr.tlength + std::uint32_t(sample.data16.size() * 2);
+        attr.maxlength = std::uint32_t(-1);
         attr.prebuf = 0;
         attr.fragsize = std::uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED);
@@ -258,7 +267,7 @@ void PulseSamples::Impl::playerChanged(pa_stream* s, void* self) {
     auto* d = static_cast<Impl*>(self);
     switch (d->pa.pa_stream_get_state(s)) {
     case PA_STREAM_READY:
-        if (++d->playersReady == d->samples.size()) {
+        if (++d->playersReady == d->players.size()) {
             d->isReady = true;
             d->settle();
         }
@@ -271,14 +280,24 @@ void PulseSamples::Impl::playerChanged(pa_stream* s, void* self) {
     }
 }
 
-// The playing stream has run dry: its whole effect has gone to the server.
-void PulseSamples::Impl::playerDry(pa_stream* s, void* self) {
+// The server has played the effect out. (A drain ends however short the
+// wave; the server tells a stream that runs dry only when it had once had
+// enough for a whole period.)
+void PulseSamples::Impl::drained(pa_stream*, int, void* self) {
     auto* d = static_cast<Impl*>(self);
-    if (d->playingStream >= 0 && d->players[std::size_t(d->playingStream)] == s) d->toRest();
+    if (d->draining) d->pa.pa_operation_unref(d->draining);
+    d->draining = nullptr;
+    d->toRest();
 }
 
-// The playing stream back to rest, what is left in it dropped.
+// The playing stream back to rest, what is left in it dropped; a drain
+// still under way is forgotten, so that it never ends a later effect.
 void PulseSamples::Impl::toRest() {
+    if (draining) {
+        pa.pa_operation_cancel(draining);
+        pa.pa_operation_unref(draining);
+        draining = nullptr;
+    }
     if (playingStream < 0) return;
     pa_stream* s = players[std::size_t(playingStream)];
     if (pa_operation* o = pa.pa_stream_cork(s, 1, nullptr, nullptr)) pa.pa_operation_unref(o);
@@ -432,7 +451,14 @@ bool PulseSamples::start(std::vector<std::vector<std::uint8_t>> waves, std::chro
     d.musicPeriod = pa_usec_t(musicPeriod.count());
     for (const auto& wave : waves) {
         Sample sample;
-        if (parse(wave, sample)) d.samples.push_back(std::move(sample));
+        if (!parse(wave, sample)) continue;
+        const auto same = [&](const pa_sample_spec& f) {
+            return f.rate == sample.pcm16.rate && f.channels == sample.pcm16.channels;
+        };
+        sample.player = std::size_t(std::find_if(d.playerFormats.begin(), d.playerFormats.end(), same) -
+                                    d.playerFormats.begin());
+        if (sample.player == d.playerFormats.size()) d.playerFormats.push_back(sample.pcm16);
+        d.samples.push_back(std::move(sample));
     }
     if (d.samples.empty() || !d.pa.load()) return false;
     d.loop = d.pa.pa_threaded_mainloop_new();
@@ -510,16 +536,21 @@ bool PulseSamples::play(std::span<const std::uint8_t> wave, bool& handled) {
     const auto now = Clock::now();
     if (d.isSounding && now < d.soundingUntil) return false;  // the earlier effect plays on
     if (d.ownStreams) {
-        // The wave into its stream, and the stream woken.
+        // The wave into its stream, the stream woken, and drained: it goes
+        // back to rest once the server has played the wave out.
         d.toRest();
-        const auto i = std::size_t(sample - d.samples.data());
-        pa_stream* s = d.players[i];
+        pa_stream* s = d.players[sample->player];
         if (d.pa.pa_stream_write(s, sample->data16.data(), sample->data16.size() * 2, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return false;
         if (pa_operation* o = d.pa.pa_stream_cork(s, 0, nullptr, nullptr)) d.pa.pa_operation_unref(o);
-        d.playingStream = int(i);
+        d.draining = d.pa.pa_stream_drain(s, &Impl::drained, &d);
+        d.playingStream = int(sample->player);
+        // It sounds for its length from the server's next period on, which
+        // comes within the music's period at the latest (no stream of ours
+        // asks for a longer one). The drain's end may come a couple of
+        // periods after that, too late for a quick player's next click.
         d.isSounding = true;
-        d.soundingUntil = now + sample->length + endNeverTold;
+        d.soundingUntil = now + sample->length + std::chrono::microseconds(d.musicPeriod);
         const pa_usec_t at =
             d.pa.pa_rtclock_now() +
             pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(sample->length + endNeverTold).count());

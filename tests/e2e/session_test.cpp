@@ -62,6 +62,17 @@ protected:
 
     QImage client() const { return game->clientImage(); }
     Board boardOf(const Pieces& pieces) const { return read(client(), pieces); }
+    // The board once every cell shows a piece of `pieces` again: a window
+    // that was over it (a dialog, a menu, the About box) has gone, and a busy
+    // machine may take a moment to draw it again.
+    Board drawnBoardOf(const Pieces& pieces, int ms = 5000) const {
+        Board seen = boardOf(pieces);
+        within(ms, [&] {
+            seen = boardOf(pieces);
+            return std::count(seen.begin(), seen.end(), -1) == 0;
+        });
+        return seen;
+    }
     bool boardBecomes(const Pieces& pieces, const Board& expected, int ms = 5000) const {
         return within(ms, [&] { return boardOf(pieces) == expected; });
     }
@@ -182,7 +193,7 @@ TEST_P(Session, OneRunEveryActionTwice) {
     typeIntoDialog(scratch.filePath("notes.jpg"));  // no picture: refused quietly
     ASSERT_TRUE(game->windowGone("Open"));
     EXPECT_FALSE(game->windowShownWithin(QStringLiteral("Warning!!!"), 500));
-    EXPECT_EQ(boardOf(squaresOf(rose)), withGap(presetLayouts[std::size_t(layNum)])) << "the refusal changes nothing";
+    EXPECT_EQ(drawnBoardOf(squaresOf(rose)), withGap(presetLayouts[std::size_t(layNum)])) << "the refusal changes nothing";
     EXPECT_EQ(game->frame().topLeft(), put);
 
     const QImage tulip = file(puzzles + "Tulip Field.bmp");
@@ -198,7 +209,7 @@ TEST_P(Session, OneRunEveryActionTwice) {
     ASSERT_TRUE(game->windowAppears(QStringLiteral("Warning!!!"))) << "a picture of another size";
     desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(game->windowGone(QStringLiteral("Warning!!!")));
-    EXPECT_EQ(boardOf(squaresOf(tulip)), withGap(presetLayouts[std::size_t(layNum)])) << "the warning changes nothing";
+    EXPECT_EQ(drawnBoardOf(squaresOf(tulip)), withGap(presetLayouts[std::size_t(layNum)])) << "the warning changes nothing";
     EXPECT_EQ(game->frame().topLeft(), put);
 
     const QImage night = file(puzzles + "Night City.gif");
@@ -234,7 +245,7 @@ TEST_P(Session, OneRunEveryActionTwice) {
     game->keys(QStringLiteral("alt+p c"));
     QThread::msleep(500);
     game->keys(QStringLiteral("Escape"));  // the menu stays open over an item that is off
-    EXPECT_EQ(boardOf(numbers), withGap(presetLayouts[std::size_t(layNum)])) << "Close is off once closed";
+    EXPECT_EQ(drawnBoardOf(numbers), withGap(presetLayouts[std::size_t(layNum)])) << "Close is off once closed";
     EXPECT_EQ(game->frame().topLeft(), put);
 
     // ---- The preview, twice: the numbered goal over the board, gone on a press.
@@ -258,9 +269,7 @@ TEST_P(Session, OneRunEveryActionTwice) {
         ASSERT_TRUE(game->windowAppears(about)) << "About " << time;
         desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         ASSERT_TRUE(game->windowGone(about));
-        // Drawn again once the box is gone from over it (a busy machine may
-        // take a moment).
-        EXPECT_TRUE(boardBecomes(numbers, withGap(presetLayouts[std::size_t(layNum)]))) << "after About " << time;
+        EXPECT_EQ(drawnBoardOf(numbers), withGap(presetLayouts[std::size_t(layNum)])) << "after About " << time;
         EXPECT_EQ(game->frame().topLeft(), put);
         EXPECT_TRUE(scrolls());
     }
@@ -279,13 +288,13 @@ TEST_P(Session, OneRunEveryActionTwice) {
     EXPECT_TRUE(staysTitle()) << "the win stops the marquee";
     game->clickCell(12);
     QThread::msleep(300);
-    EXPECT_EQ(boardOf(numbers), solved()) << "the board is locked";
+    EXPECT_EQ(drawnBoardOf(numbers), solved()) << "the board is locked";
     game->keys(QStringLiteral("alt+p o"));
     EXPECT_FALSE(game->windowShownWithin(QStringLiteral("Open"), 800)) << "Puzzle is off after a win";
     game->keys(QStringLiteral("Escape"));
     game->keys(QStringLiteral("alt+h l"));
     QThread::msleep(400);
-    EXPECT_EQ(boardOf(numbers), solved()) << "Help is off after a win";
+    EXPECT_EQ(drawnBoardOf(numbers), solved()) << "Help is off after a win";
     game->keys(QStringLiteral("Escape"));
 
     // ---- New game > Super Hard leaves the window where it is; > Normal,
@@ -302,7 +311,7 @@ TEST_P(Session, OneRunEveryActionTwice) {
     game->keys(QStringLiteral("alt+w s"));  // New game is off again in a Normal game
     QThread::msleep(500);
     game->keys(QStringLiteral("Escape"));
-    EXPECT_EQ(boardOf(numbers), withGap(presetLayouts[std::size_t(layNum)])) << "New game is off in a Normal game";
+    EXPECT_EQ(drawnBoardOf(numbers), withGap(presetLayouts[std::size_t(layNum)])) << "New game is off in a Normal game";
     game->keys(QStringLiteral("Escape"));
 
     // ---- A second win; after a new game Sound on brings the marquee back.
