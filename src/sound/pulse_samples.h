@@ -1,12 +1,13 @@
 #pragma once
 // The effects played by a PulseAudio server, as desktop event sounds are,
-// so that no stream of the game's own sits open with nothing in it and
-// wakes the server every few milliseconds beside the music:
+// so that no stream of the game's own runs with nothing in it and wakes the
+// server every few milliseconds beside the music:
 // - on PulseAudio, from the server's sample cache: the four waves are
 //   uploaded once, and each effect is then one short request to the server,
 //   which mixes it into what already plays;
 // - on PipeWire's pulseaudio service, from a stream of the game's own for
-//   each wave, at rest (corked) but while its effect plays. PipeWire plays
+//   each format of wave, at rest (corked) but while an effect plays, and
+//   rested again once the server has drained it. PipeWire plays
 //   a cached sound on a new stream each time, which its session manager
 //   links anew: that costs the server more than the music does. The streams
 //   ask for the music's period, never a shorter one: PipeWire runs at the
