@@ -728,13 +728,14 @@ TEST(SoundServer, SoundComesBackAfterItsServerRestarts) {
     const auto runtime = dir / "runtime";
     std::filesystem::create_directories(runtime);
     std::vector<std::pair<std::string, std::string>> saved;
-    for (const char* name : {"XDG_RUNTIME_DIR", "HOME"})
+    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"})
         if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // the server's, and no one else's
     setenv("HOME", dir.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
     test::LocalServer server;
     if (!server.start()) {
+        for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"}) unsetenv(name);
         for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "no PulseAudio server could be started (pulseaudio and parec, pulseaudio-utils)";

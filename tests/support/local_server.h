@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -37,6 +38,8 @@ public:
                                               "set-default-sink test\n"
                                               "load-module module-native-protocol-unix socket="
                                            << socket_.string() << " auth-anonymous=1\n";
+        for (const char* name : {"PULSE_SERVER", "PIPEWIRE_RUNTIME_DIR"})
+            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
         setenv("PULSE_SERVER", ("unix:" + socket_.string()).c_str(), 1);
         if (kind_ == "pipewire") setenv("PIPEWIRE_RUNTIME_DIR", runtime().c_str(), 1);
     }
@@ -44,31 +47,43 @@ public:
         kill();
         unsetenv("PULSE_SERVER");
         unsetenv("PIPEWIRE_RUNTIME_DIR");
+        for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
         std::filesystem::remove_all(dir_);
     }
     // Starts the server, and the monitor's recording afresh; false when
     // either cannot be started.
     bool start() {
         std::filesystem::remove(socket_);  // a killed server's is left behind
+        // The server reads and writes nothing of the user's: its home, its
+        // runtime folder and its D-Bus session are its own.
+        const std::string home = "HOME=" + dir_.string(), runtimeDir = "XDG_RUNTIME_DIR=" + runtime().string();
+        std::vector<const char*> own = {"env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_STATE_HOME", "-u", "XDG_DATA_HOME",
+                                        "-u", "DBUS_SESSION_BUS_ADDRESS", home.c_str(), runtimeDir.c_str()};
         if (kind_ == "pipewire") {
-            server_ = spawn({"env", ("XDG_RUNTIME_DIR=" + runtime().string()).c_str(), ("HOME=" + dir_.string()).c_str(),
-                             "dbus-run-session", "--", "sh", "-c",
-                             "pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait"},
-                            dir_ / "log", true);
+            // Its session manager and pulseaudio service once PipeWire listens.
+            own.insert(own.end(), {"dbus-run-session", "--", "sh", "-c",
+                                   "pipewire & while [ ! -S \"$XDG_RUNTIME_DIR/pipewire-0\" ]; do sleep 0.05; done; "
+                                   "wireplumber & pipewire-pulse & wait"});
+            server_ = spawn(own, dir_ / "log", true);
         } else {
-            server_ = spawn({"sh", "-c", ("exec pulseaudio -n -F " + (dir_ / "default.pa").string() +
-                                          " --exit-idle-time=-1 --daemonize=no --use-pid-file=no").c_str()},
-                            dir_ / "log");
+            const std::string command = "exec pulseaudio -n -F " + (dir_ / "default.pa").string() +
+                                        " --exit-idle-time=-1 --daemonize=no --use-pid-file=no";
+            own.insert(own.end(), {"sh", "-c", command.c_str()});
+            server_ = spawn(own, dir_ / "log");
         }
         for (int i = 0; i < 100 && server_ > 0; ++i) {
             if (std::filesystem::exists(socket_) && std::system("pactl info >/dev/null 2>&1") == 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (server_ <= 0 || std::system("pactl info >/dev/null 2>&1") != 0) return false;
-        if (kind_ == "pipewire" &&
-            std::system("pactl load-module module-null-sink sink_name=test rate=48000 >/dev/null 2>&1 && "
-                        "pactl set-default-sink test") != 0)
-            return false;
+        if (kind_ == "pipewire") {
+            if (std::system("pactl load-module module-null-sink sink_name=test rate=48000 >/dev/null 2>&1 && "
+                            "pactl set-default-sink test") != 0)
+                return false;
+            // The session manager takes the sink as the default a moment later.
+            for (int i = 0; i < 100 && std::system("pactl info 2>/dev/null | grep -q '^Default Sink: test$'") != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         std::filesystem::remove(monitor());
         recorder_ = spawn({"sh", "-c", ("exec parec -d test.monitor --raw --format=s16le --rate=44100 --channels=2 "
                                         "--latency-msec=20 >" + monitor().string()).c_str()});
@@ -135,6 +150,7 @@ private:
     std::filesystem::path runtime() const { return dir_ / "runtime"; }
     std::string kind_;
     std::filesystem::path dir_, socket_;
+    std::vector<std::pair<std::string, std::string>> saved_;  // the variables it points elsewhere
     pid_t server_ = 0, recorder_ = 0;
 };
 
