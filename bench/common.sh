@@ -68,7 +68,7 @@ PA
     else
         cat >"$dir/run.sh" <<'PW'
 #!/bin/sh
-pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait
+pipewire & while [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do sleep 0.05; done; wireplumber & pipewire-pulse & wait
 PW
         chmod +x "$dir/run.sh"
         HOME=$dir setsid dbus-run-session -- "$dir/run.sh" >"$dir/log" 2>&1 &

@@ -12,21 +12,24 @@
 #                                              (the soundfont; TimGM6mb unless told)
 #
 # A copy of the game plays the one tune as every background tune, so that
-# the game and the player play the same music. For each server, rounds by
-# turns of:
+# the game and the player play the same music (bgs05 lasts 113 s: windows
+# of up to 100 s). For each server, rounds of these two, the game first in
+# odd rounds and the player first in even ones:
 # - the game with its music on and a move a second (Left and Right by
 #   turns), processor time and context switches (perf, threads that end
 #   counted) of the game and of the server over SECONDS;
 # - the game's music off (its music device closed), FluidSynth's own player
 #   on the tune with 8192-frame buffers (the game's music buffer; with
 #   FluidSynth's default 64-frame periods it costs the server five times as
-#   much), the same of the player and of the server.
+#   much), the same of the player and of the server (the game's effects'
+#   streams, at rest, stay connected meanwhile).
 # Each round's figures, and the medians of the ratios of game + server to
 # player + server, for processor time and for the server's switches.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 rounds=${2:-3}
+[ "$seconds" -le 100 ] || { echo "windows of at most 100 s: the tune is not much longer" >&2; exit 2; }
 build=${BUILD:-build}
 source bench/common.sh
 install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
@@ -64,22 +67,31 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     pids+=("$pid")
     window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
     xdotool windowfocus --sync "$window"
-    ratios=() switch_ratios=()
-    for round in $(seq "$rounds"); do
-        [ "$round" = 1 ] || { xdotool key alt+b; sleep 0.2; xdotool key n; }  # Sound on
-        (while true; do xdotool key Left; sleep 1; xdotool key Right; sleep 1; done) &
+    # The game with its music on and a move a second.
+    measure_game() {
+        xdotool key alt+b; sleep 0.2; xdotool key n  # Sound on (nothing if it is on)
+        (while true; do xdotool key Left || true; sleep 1; xdotool key Right || true; sleep 1; done) &
         mover=$!
         sleep 3
         read -r gms gcs sms scs < <(usage "$pid")
-        kill "$mover"; wait "$mover" 2>/dev/null || true
+        kill "$mover" 2>/dev/null || true; wait "$mover" 2>/dev/null || true
         xdotool key alt+b; sleep 0.2; xdotool key f  # Sound off
         sleep 6  # the game's music device closes 5 s after its music
+    }
+    # FluidSynth's player on the same tune, the game's music off.
+    measure_player() {
         fluidsynth -ni -q -a pulseaudio -z 8192 -o synth.chorus.active=0 "$SDL_SOUNDFONTS" \
-            "$work/copy/BGSound/$tune" >/dev/null 2>&1 &
+            "$work/copy/BGSound/$tune" >/dev/null 2>"$work/player.err" &
         player=$!
         sleep 3
+        kill -0 "$player" 2>/dev/null || { echo "the player did not play:"; cat "$work/player.err"; exit 1; }
         read -r pms pcs qms qcs < <(usage "$player")
+        kill -0 "$player" 2>/dev/null || { echo "the player ended within the window"; exit 1; }
         stop_pid "$player"
+    }
+    ratios=() switch_ratios=()
+    for round in $(seq "$rounds"); do
+        if [ $((round % 2)) = 1 ]; then measure_game; measure_player; else measure_player; measure_game; fi
         printf 'round %d: game %s %% + server %s %% = %s %%, server %d/s; player %s %% + server %s %% = %s %%, server %d/s\n' \
             "$round" "$(percent "$gms")" "$(percent "$sms")" "$(percent $((gms + sms)))" $((scs / seconds)) \
             "$(percent "$pms")" "$(percent "$qms")" "$(percent $((pms + qms)))" $((qcs / seconds))

@@ -10,6 +10,9 @@
 #   TUNE=bgs05.mid bench/servers.sh            (every background tune that one)
 #   SOUNDFONT=/usr/share/sounds/sf2/FluidR3_GM.sf2 bench/servers.sh
 #                                              (the soundfont; TimGM6mb unless told)
+#   QUANTUM=2048 bench/servers.sh              (PipeWire held at that period: the
+#        monitor's recording asks for 20 ms and would otherwise run the graph
+#        faster than a player's, whose graph runs at the music's period)
 #
 # For each server, with SDL's default driver there:
 # 1. the music's breaks off the sink's monitor (bench/gaps.cpp: spells of
@@ -85,6 +88,10 @@ gaps_of() { "$build/gaps" "$monitor" 48000 "$presses"; }
 for kind in ${SERVERS:-pulseaudio pipewire}; do
     echo "== $kind ($game, SDL driver ${SDL_AUDIODRIVER:-default}, $(basename "$SDL_SOUNDFONTS"))"
     start_sound_server "$kind" "$work/$kind"
+    if [ "$kind" = pipewire ] && [ -n "${QUANTUM:-}" ]; then
+        pw-metadata -n settings 0 clock.force-quantum "$QUANTUM" >/dev/null
+        echo "(PipeWire held at $QUANTUM frames a period)"
+    fi
     # 3. The first tune: the listening begins as the game starts.
     listen 20
     start=$(position)
