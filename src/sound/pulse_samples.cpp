@@ -207,15 +207,19 @@ struct PulseSamples::Impl {
     void upload();
     void openPlayers();
     void dropPlayers();
+    void forgetDrain();  // a drain under way cancelled: its end is never told
     void toRest();
 };
 
+void PulseSamples::Impl::forgetDrain() {
+    if (!draining) return;
+    pa.pa_operation_cancel(draining);
+    pa.pa_operation_unref(draining);
+    draining = nullptr;
+}
+
 void PulseSamples::Impl::dropPlayers() {
-    if (draining) {
-        pa.pa_operation_cancel(draining);
-        pa.pa_operation_unref(draining);
-        draining = nullptr;
-    }
+    forgetDrain();
     if (rest) {
         pa.pa_threaded_mainloop_get_api(loop)->time_free(rest);
         rest = nullptr;
@@ -293,11 +297,7 @@ void PulseSamples::Impl::drained(pa_stream*, int, void* self) {
 // The playing stream back to rest, what is left in it dropped; a drain
 // still under way is forgotten, so that it never ends a later effect.
 void PulseSamples::Impl::toRest() {
-    if (draining) {
-        pa.pa_operation_cancel(draining);
-        pa.pa_operation_unref(draining);
-        draining = nullptr;
-    }
+    forgetDrain();
     if (playingStream < 0) return;
     pa_stream* s = players[std::size_t(playingStream)];
     if (pa_operation* o = pa.pa_stream_cork(s, 1, nullptr, nullptr)) pa.pa_operation_unref(o);
