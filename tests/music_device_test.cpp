@@ -471,6 +471,23 @@ protected:
         }
         return byteRate ? double(data) / byteRate : 0;
     }
+    // The server's streams, as `pactl list sink-inputs` tells of them.
+    static std::string sinkInputs() {
+        std::string text;
+        if (FILE* p = popen("pactl list sink-inputs 2>/dev/null", "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+            pclose(p);
+        }
+        return text;
+    }
+    // How many of them run (are not corked).
+    static int running() {
+        const std::string text = sinkInputs();
+        int n = 0;
+        for (std::size_t at = 0; (at = text.find("Corked: no", at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
     // From the first loud sample to the last, in seconds, of `samples`.
     static double heardFor(const std::vector<std::int16_t>& samples) {
         std::size_t first = samples.size(), last = 0;
@@ -585,21 +602,6 @@ TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
     const auto tune = test::oneNoteTune(4 * 12, 250000, 19, 60, 110);  // twelve seconds of organ
     std::ofstream(dir / "long.mid", std::ios::binary)
         .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
-    const auto sinkInputs = [] {
-        std::string text;
-        if (FILE* p = popen("pactl list sink-inputs 2>/dev/null", "r")) {
-            char buffer[4096];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
-            pclose(p);
-        }
-        return text;
-    };
-    const auto running = [&] {
-        const std::string text = sinkInputs();
-        int n = 0;
-        for (std::size_t at = 0; (at = text.find("Corked: no", at)) != std::string::npos; ++at) ++n;
-        return n;
-    };
     Rig r;
     r.audio.useServerEffects(effects());
     r.player.setFileName(dir.string() + "\\long.mid");
@@ -658,13 +660,6 @@ TEST_P(ServerEffects, ClicksInQuickSuccessionAtAnyPeriod) {
     audio.useServerEffects(effects());
     audio.openInBackground();
     ASSERT_TRUE(serverPlays(audio)) << "the server never took the effects";
-    const auto running = [] {
-        FILE* p = popen("pactl list sink-inputs 2>/dev/null | grep -c 'Corked: no'", "r");
-        int n = -1;
-        if (p && std::fscanf(p, "%d", &n) != 1) n = -1;
-        if (p) pclose(p);
-        return n;
-    };
     const std::vector<int> periods = GetParam() == "pipewire" ? std::vector<int>{0, 4096, 8192} : std::vector<int>{0};
     for (const int period : periods) {
         if (GetParam() == "pipewire") {
