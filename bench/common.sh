@@ -92,6 +92,17 @@ stop_sound_server() {
     server_leader= server_pids=
 }
 
+# A copy of the game $game in $work/copy beside its folders, every background
+# tune there tune $1 (resources/BGSound/$1), so that every run plays the same
+# music; points $game at the copy.
+copy_game_with_tune() {
+    mkdir "$work/copy"
+    cp "$game" "$work/copy/"
+    cp -r "$(dirname "$game")/Puzzles" "$(dirname "$game")/BGSound" "$work/copy/"
+    for f in "$work"/copy/BGSound/bgs*.mid; do cp "resources/BGSound/$1" "$f"; done
+    game=$work/copy/$(basename "$game")
+}
+
 # A work folder of the script's own in $work, and $pids, the processes to end
 # when the script ends; a sound server it started ends too, and the folder
 # goes with them.

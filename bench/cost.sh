@@ -41,11 +41,7 @@ tune=${TUNE:-bgs05.mid}
 export SDL_SOUNDFONTS=${SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}
 
 start_work
-mkdir "$work/copy"
-cp "$game" "$work/copy/"
-cp -r "$(dirname "$game")/Puzzles" "$(dirname "$game")/BGSound" "$work/copy/"
-for f in "$work"/copy/BGSound/bgs*.mid; do cp "resources/BGSound/$tune" "$f"; done
-game=$work/copy/$(basename "$game")
+copy_game_with_tune "$tune"
 start_xvfb
 pids+=("$xvfb")
 

@@ -39,14 +39,7 @@ game=${PLINDOR:-$build/plindor}
 export SDL_SOUNDFONTS=${SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}
 
 start_work
-if [ -n "${TUNE:-}" ]; then
-    # A copy of the game beside its folders, every background tune the one named.
-    mkdir "$work/copy"
-    cp "$game" "$work/copy/"
-    cp -r "$(dirname "$game")/Puzzles" "$(dirname "$game")/BGSound" "$work/copy/"
-    for f in "$work"/copy/BGSound/bgs*.mid; do cp "resources/BGSound/$TUNE" "$f"; done
-    game=$work/copy/$(basename "$game")
-fi
+[ -z "${TUNE:-}" ] || copy_game_with_tune "$TUNE"
 start_xvfb
 pids+=("$xvfb")
 cores=$(nproc)
