@@ -92,15 +92,25 @@ stop_sound_server() {
     server_leader= server_pids=
 }
 
-# A copy of the game $game in $work/copy beside its folders, every background
-# tune there tune $1 (resources/BGSound/$1), so that every run plays the same
-# music; points $game at the copy.
+# A copy of the game $game in $work/$2 (default "copy") beside its folders,
+# every background tune there tune $1 (a file, or a name in
+# resources/BGSound), so that every run plays the same music; points $game at
+# the copy.
 copy_game_with_tune() {
-    mkdir "$work/copy"
-    cp "$game" "$work/copy/"
-    cp -r "$(dirname "$game")/Puzzles" "$(dirname "$game")/BGSound" "$work/copy/"
-    for f in "$work"/copy/BGSound/bgs*.mid; do cp "resources/BGSound/$1" "$f"; done
-    game=$work/copy/$(basename "$game")
+    local tune=$1 dir=$work/${2:-copy}
+    [ -f "$tune" ] || tune=resources/BGSound/$1
+    mkdir "$dir"
+    cp "$game" "$dir/"
+    cp -r "$(dirname "$game")/Puzzles" "$(dirname "$game")/BGSound" "$dir/"
+    for f in "$dir"/BGSound/bgs*.mid; do cp "$tune" "$f"; done
+    game=$dir/$(basename "$game")
+}
+
+# A tune of ten minutes' rest in file $1: music that plays, and sounds nothing.
+write_rest_tune() {
+    # One track: the tempo (a quarter a second), then 57,600 ticks at 96 a
+    # quarter, then its end.
+    printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\15\0\377\121\3\17\102\100\203\241\0\377\57\0' >"$1"
 }
 
 # A work folder of the script's own in $work, and $pids, the processes to end

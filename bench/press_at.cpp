@@ -1,11 +1,10 @@
 // Presses the first mouse button at a point of a window, as a player's
 // click does (the XTEST extension, which the X server treats as real input),
-// or a key, and prints how many bytes FILE held just before the press: with
-// FILE a recording of what the speakers play, that size says where in it the
-// press came, free of the time this program took to start.
+// or a key, and prints where in FILE, a recording of what the speakers play,
+// the press came (in bytes; see recording_clock.h), free of the time this
+// program took to start.
 //   press_at FILE WINDOW X Y
 //   press_at FILE WINDOW key KEYCODE      (the window has the focus)
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +13,8 @@
 #include <string_view>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+
+#include "recording_clock.h"
 
 int main(int argc, char* argv[]) {
     if (argc != 5) {
@@ -39,14 +40,14 @@ int main(int argc, char* argv[]) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     usleep(50000);
 
-    struct stat before {};
-    if (stat(argv[1], &before) != 0) {
-        std::perror(argv[1]);
+    const long long before = bench::recordingPosition(argv[1], bench::monotonicNs());
+    if (before < 0) {
+        std::fprintf(stderr, "press_at: %s cannot be read\n", argv[1]);
         return 1;
     }
     xcb_test_fake_input(c, key ? XCB_KEY_PRESS : XCB_BUTTON_PRESS, detail, XCB_CURRENT_TIME, root, 0, 0, 0);
     xcb_flush(c);
-    std::printf("%lld\n", static_cast<long long>(before.st_size));
+    std::printf("%lld\n", before);
     std::fflush(stdout);
     usleep(20000);
     xcb_test_fake_input(c, key ? XCB_KEY_RELEASE : XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, root, 0, 0, 0);

@@ -10,20 +10,24 @@
 #   TUNE=bgs05.mid bench/servers.sh            (every background tune that one)
 #   SOUNDFONT=/usr/share/sounds/sf2/FluidR3_GM.sf2 bench/servers.sh
 #                                              (the soundfont; TimGM6mb unless told)
-#   QUANTUM=2048 bench/servers.sh              (PipeWire held at that period: the
-#        monitor's recording asks for 20 ms and would otherwise run the graph
-#        faster than a player's, whose graph runs at the music's period)
+#   QUANTUM=256 bench/servers.sh               (PipeWire held at that period)
+#
+# The monitor is recorded by bench/monitor_record, which asks for pieces of
+# 250 ms, longer than any period the game asks for, so that PipeWire runs its
+# graph at the period it has for the player alone (printed), and which keeps
+# the moment each piece played by the server's clock: a press is placed in
+# the recording to the sample, whatever the period.
 #
 # For each server, with SDL's default driver there:
 # 1. the music's breaks off the sink's monitor (bench/gaps.cpp: spells of
 #    digital silence inside music, and jumps, those at a click's start
 #    apart), over SECONDS of music alone,
 #    of a move a second, and of a move a second with every core kept busy;
-# 2. press to click, off the monitor, with the music off: every press is
-#    counted, and those that made no click within 250 ms are reported;
-#    then presses after 7 s of quiet, when every device has closed; and an
-#    effect's start to its sound while music plays (bench/click_over_music,
-#    the game's sound path alone, a tune of rest);
+# 2. press to click, off the monitor, with the music on (a copy of the game
+#    whose every tune is a tune of rest, so that nothing but the click is
+#    heard over music that plays) and with the music off: every press is
+#    counted, and those that made no click within 250 ms are reported; then
+#    presses after 7 s of quiet, and presses with every core kept busy;
 # 3. the first tune's first sound after the window's mapping.
 # What playing costs beside a music player: bench/cost.sh.
 set -euo pipefail
@@ -32,30 +36,50 @@ seconds=${1:-60}
 build=${BUILD:-build}
 source bench/common.sh
 install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
-    libxcb-xtest0-dev timgm6mb-soundfont
+    libxcb-xtest0-dev libpulse-dev libpipewire-0.3-dev timgm6mb-soundfont
 cmake "$build" >/dev/null
-cmake --build "$build" --target plindor press_at gaps map_time click_over_music >/dev/null
+cmake --build "$build" --target plindor press_at gaps map_time monitor_record >/dev/null
 game=${PLINDOR:-$build/plindor}
 export SDL_SOUNDFONTS=${SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}
 
 start_work
 [ -z "${TUNE:-}" ] || copy_game_with_tune "$TUNE"
+tuned=$game
+write_rest_tune "$work/rest.mid"
+copy_game_with_tune "$work/rest.mid" resting
+resting=$game
 start_xvfb
 pids+=("$xvfb")
 cores=$(nproc)
 
 monitor=$work/monitor.raw
 presses=$work/presses
-listen() {  # $1: parec's latency in ms
-    : >"$monitor"
+listen() {
     : >"$presses"
-    parec -d bench.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec="$1" >"$monitor" &
+    rm -f "$monitor" "$monitor.times"
+    if [ "$kind" = pipewire ]; then
+        "$build/monitor_record" pipewire bench "$monitor" 250 &
+    else
+        "$build/monitor_record" pulse bench.monitor "$monitor" 250 &
+    fi
     listener=$!
     pids+=("$listener")
     for _ in $(seq 50); do [ -s "$monitor" ] && break; sleep 0.1; done
+    sleep 1  # PulseAudio's timing settles once its sink has woken
 }
 unlisten() { kill "$listener"; wait "$listener" 2>/dev/null || true; }
-position() { stat -c %s "$monitor"; }
+position() { "$build/monitor_record" --at "$monitor"; }
+# The byte of the recording where its first sound louder than $1 (of 32768)
+# begins; empty when there is none.
+first_sound() {
+    { od -An -v -t d2 -w4 "$monitor" || true; } |
+        awk -v t="$1" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {print (NR - 1) * 4; exit}}'
+}
+# The period PipeWire's graph runs at, in frames: the size of each piece the
+# recorder was handed (one a cycle).
+graph_period() {
+    awk 'NR > 1 {print ($1 - last) / 4} {last = $1}' "$monitor.times" | sort -n | uniq -c | sort -rn | awk 'NR == 1 {print $2}'
+}
 # The first sample after byte $1 of the monitor louder than $2 (of 32768),
 # in ms after that byte; empty when there is none.
 onset_after() {
@@ -66,8 +90,8 @@ onset_after() {
 # recording goes to $presses, which listen() empties with the recording.
 moves() {
     (while true; do
-        "$build/press_at" "$monitor" "$window" key 113 >>"$presses"; sleep 1
-        "$build/press_at" "$monitor" "$window" key 114 >>"$presses"; sleep 1
+        "$build/press_at" "$monitor" "$window" key 113 >>"$presses" || true; sleep 1
+        "$build/press_at" "$monitor" "$window" key 114 >>"$presses" || true; sleep 1
     done) &
     mover=$!
 }
@@ -79,79 +103,87 @@ unbusy() { kill "${busy_pids[@]}"; wait "${busy_pids[@]}" 2>/dev/null || true; }
 gaps_of() { "$build/gaps" "$monitor" 48000 "$presses"; }
 
 for kind in ${SERVERS:-pulseaudio pipewire}; do
-    echo "== $kind ($game, SDL driver ${SDL_AUDIODRIVER:-default}, $(basename "$SDL_SOUNDFONTS"))"
+    echo "== $kind ($tuned, SDL driver ${SDL_AUDIODRIVER:-default}, $(basename "$SDL_SOUNDFONTS"))"
     start_sound_server "$kind" "$work/$kind"
     if [ "$kind" = pipewire ] && [ -n "${QUANTUM:-}" ]; then
         pw-metadata -n settings 0 clock.force-quantum "$QUANTUM" >/dev/null
         echo "(PipeWire held at $QUANTUM frames a period)"
     fi
     # 3. The first tune: the listening begins as the game starts.
-    listen 20
-    start=$(position)
+    game=$tuned
+    listen
+    started=$("$build/monitor_record" --now)
     if ! read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
         echo "the game showed no window:"; cat "$work/game.err"; exit 1
     fi
     pids+=("$pid")
     sleep 3
-    first=$(onset_after "$start" 300)
+    at=$(first_sound 300)
+    heard=$([ -z "$at" ] || "$build/monitor_record" --when "$monitor" "$at")
     printf 'first tune heard %s ms after the window was mapped (mapped %s ms after start)\n' \
-        "$(awk -v f="${first:-nan}" -v m="$mapped" 'BEGIN {printf "%.0f", f - m}')" "$mapped"
+        "$(awk -v h="${heard:-nan}" -v s="$started" -v m="$mapped" 'BEGIN {printf "%.0f", (h - s) / 1e6 - m}')" "$mapped"
     window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
     xdotool windowfocus --sync "$window"
     unlisten
 
     # 1. Breaks in the music.
-    listen 20; sleep "$seconds"; unlisten; printf 'music alone:                 %s\n' "$(gaps_of)"
-    moves; listen 20; sleep "$seconds"; unlisten; printf 'a move a second:             %s\n' "$(gaps_of)"
-    busy; listen 20; sleep "$seconds"; unlisten; printf 'a move a second, CPU busy:   %s\n' "$(gaps_of)"
+    listen; sleep "$seconds"; unlisten; printf 'music alone:                 %s\n' "$(gaps_of)"
+    [ "$kind" != pipewire ] || printf 'the graph ran at %s frames a period with the music\n' "$(graph_period)"
+    listen; moves; sleep "$seconds"; unlisten; printf 'a move a second:             %s\n' "$(gaps_of)"
+    busy; listen; sleep "$seconds"; unlisten; printf 'a move a second, CPU busy:   %s\n' "$(gaps_of)"
     unbusy
-
     kill "$mover"; wait "$mover" 2>/dev/null || true
+    stop_pid "$pid"
 
-    # 2. Press to click, the music off: Sound off, then cells across the
-    #    board (the ones beside the gap move and click).
-    xdotool key alt+b; sleep 0.2; xdotool key f; sleep 1
-    listen 2
-    # Quiet first: a click is timed by the first loud sample after the press.
-    sleep 0.5
-    if [ -n "$(onset_after 0 300)" ]; then
-        echo "the music was still heard after Sound off; once more"
-        xdotool key Escape alt+b; sleep 0.2; xdotool key f; sleep 1
-        unlisten; listen 2; sleep 0.5
-        [ -z "$(onset_after 0 300)" ] || echo "and still heard: the clicks below are not to be trusted"
-    fi
+    # 2. Press to click: cells across the board (the ones beside the gap
+    #    move and click), with the game's music playing rest, then with
+    #    Sound off.
+    game=$resting
+    read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err")
+    pids+=("$pid")
+    sleep 3
+    window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
+    xdotool windowfocus --sync "$window"
     press() {  # key $1 (113 Left, 114 Right); prints its delay, or "none"
         local at d
         at=$("$build/press_at" "$monitor" "$window" key "$1")
-        sleep 0.35
+        sleep 0.7  # the recorder's piece with the click has come
         d=$(onset_after "$at" 300 | awk '$1 < 250')
         echo "${d:-none}"
     }
     # Left and Right by turns: once one has moved a tile, every key moves one.
+    listen
     first=113
     [ "$(press 113)" = none ] && first=114 && press 114 >/dev/null
     other=$((227 - first))
-    delays=(); silent=0
-    for i in $(seq 40); do
-        d=$(press $((i % 2 ? other : first)))
-        if [ "$d" = none ]; then silent=$((silent + 1)); else delays+=("$d"); fi
-    done
-    printf 'press to click, music off: 40 presses that move a tile, %d clicks, median %s ms (%s to %s); without a click: %d\n' \
-        "${#delays[@]}" "$(median "${delays[@]}")" \
-        "$(printf '%s\n' "${delays[@]}" | sort -g | head -1)" "$(printf '%s\n' "${delays[@]}" | sort -g | tail -1)" "$silent"
-    n=0
-    idle=()
-    for round in 1 2 3 4 5; do sleep 7; n=$((n + 1)); idle+=("$(press $((n % 2 ? other : first)))"); done
-    printf 'press to click after 7 s of quiet: %s ms\n' "${idle[*]}"
-    busy
-    bdelays=()
-    for _ in $(seq 20); do n=$((n + 1)); bdelays+=("$(press $((n % 2 ? other : first)))"); done
-    unbusy
-    printf 'press to click, every core busy: %s ms\n' "${bdelays[*]}"
-    stop_pid "$pid"
-    printf 'effect to sound over music: '
-    "$build/click_over_music" "$monitor" resources/sounds/61.wav 30 2>/dev/null | tr '\n' ' '; echo
     unlisten
+    n=0
+    clicks() {  # $1: what the music does
+        local delays=() silent=0 idle=() bdelays=() d
+        listen
+        # Quiet first: a click is timed by the first loud sample after the press.
+        sleep 0.5
+        [ -z "$(onset_after 0 300)" ] || echo "(sound was heard before the presses: the clicks below are not to be trusted)"
+        for _ in $(seq 40); do
+            n=$((n + 1)); d=$(press $((n % 2 ? other : first)))
+            if [ "$d" = none ]; then silent=$((silent + 1)); else delays+=("$d"); fi
+        done
+        printf 'press to click, %s: 40 presses that move a tile, %d clicks, median %s ms (%s to %s); without a click: %d\n' \
+            "$1" "${#delays[@]}" "$(median "${delays[@]}")" \
+            "$(printf '%s\n' "${delays[@]}" | sort -g | head -1)" "$(printf '%s\n' "${delays[@]}" | sort -g | tail -1)" "$silent"
+        for _ in 1 2 3 4 5; do sleep 7; n=$((n + 1)); idle+=("$(press $((n % 2 ? other : first)))"); done
+        printf '  after 7 s of quiet: %s ms\n' "${idle[*]}"
+        busy
+        for _ in $(seq 20); do n=$((n + 1)); bdelays+=("$(press $((n % 2 ? other : first)))"); done
+        unbusy
+        printf '  every core busy: %s ms\n' "${bdelays[*]}"
+        [ "$kind" != pipewire ] || printf '  the graph ran at %s frames a period\n' "$(graph_period)"
+        unlisten
+    }
+    clicks "music on"
+    xdotool key alt+b; sleep 0.2; xdotool key f; sleep 1
+    clicks "music off"
+    stop_pid "$pid"
 
     stop_sound_server
 done
