@@ -631,14 +631,19 @@ TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
 
     if (GetParam() == "pipewire") {
         // Every stream's period, as PipeWire's pulseaudio service lists it:
-        // the music's, and the effects' (one for each format of wave).
+        // the music's, and the effects' (one for each format of wave). Each
+        // asks for the music's short period on PipeWire, where a click waits
+        // for the graph's next period and sounds a period after that: none
+        // asks for a shorter one, and the music no longer one.
         const std::string text = sinkInputs();
+        const double period = double(SdlAudio::pipeWireMusicFrames) / SdlAudio::sampleRate;
+        EXPECT_LT(2 * period, 0.020) << "a click would wait up to two periods of " << period * 1000 << " ms";
         int streams = 0;
         for (std::size_t at = 0; (at = text.find("node.latency = \"", at)) != std::string::npos; ++streams) {
             at += 16;
             unsigned frames = 0, rate = 0;
             ASSERT_EQ(std::sscanf(text.c_str() + at, "%u/%u", &frames, &rate), 2);
-            EXPECT_GE(double(frames) / rate, double(SdlAudio::musicBufferFrames) / SdlAudio::sampleRate)
+            EXPECT_NEAR(double(frames) / rate, period, 0.0005)
                 << "a stream asks for a period of " << frames << "/" << rate;
         }
         int effects = 0;

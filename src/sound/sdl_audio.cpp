@@ -152,6 +152,7 @@ struct SdlAudio::Shared {
     SdlLibrary sdl;
     Mix_Chunk* chunk = nullptr;  // the effect that plays or played last
     SDL_AudioDeviceID musicDevice = 0;
+    int musicFrames = musicBufferFrames;  // the music's buffer, set as the thread starts
     bool everFailed = false;     // "sound is off" has been said
     bool away = false;           // the device went while the music played
     Clock::time_point silentUpTo;  // how far the music has gone on in silence
@@ -316,10 +317,11 @@ void SdlAudio::Shared::run() {
         std::lock_guard lock(mutex);
         waves.swap(serverWaves);
     }
+    const bool pipeWire = pulseIsPipeWire();
+    musicFrames = serverAllowed() && pipeWire ? pipeWireMusicFrames : musicBufferFrames;
     // The music's buffer, in microseconds rounded up: the server is not to
     // be asked for a shorter period by the effects than by the music.
-    constexpr std::chrono::microseconds musicBuffer{(std::int64_t(musicBufferFrames) * 1000000 + sampleRate - 1) /
-                                                    sampleRate};
+    const std::chrono::microseconds musicBuffer{(std::int64_t(musicFrames) * 1000000 + sampleRate - 1) / sampleRate};
     const bool viaServer = !waves.empty() && serverAllowed() && samples.start(std::move(waves), musicBuffer);
     serverStarted = viaServer;
     SdlLibrary loaded;
@@ -328,7 +330,7 @@ void SdlAudio::Shared::run() {
     std::unique_lock lock(mutex);
     // SDL's own choice, unless the user has made one: PipeWire's driver
     // where PipeWire serves the sound, PulseAudio's and the rest after it.
-    if (ok && !std::getenv("SDL_AUDIODRIVER") && pulseIsPipeWire())
+    if (ok && !std::getenv("SDL_AUDIODRIVER") && pipeWire)
         loaded.SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio,alsa");
     sdl = loaded;
     if (viaServer) {
@@ -477,7 +479,7 @@ void SdlAudio::Shared::openMusicDevice() {
         want.freq = sampleRate;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        want.samples = musicBufferFrames;
+        want.samples = std::uint16_t(musicFrames);
         want.callback = &renderMusic;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -526,14 +528,14 @@ void SdlAudio::Shared::goOnInSilence() {
         return;
     }
     // In the pieces the music's device would ask for.
-    constexpr auto step = std::chrono::microseconds(musicBufferFrames * 1000000LL / sampleRate);
+    const auto step = std::chrono::microseconds(musicFrames * 1000000LL / sampleRate);
     const auto now = Clock::now();
-    std::vector<std::int16_t> nowhere(2 * musicBufferFrames);
+    std::vector<std::int16_t> nowhere(2 * std::size_t(musicFrames));
     while (silentUpTo + step <= now) {
         {
             std::lock_guard lock(renderMutex);
             if (!music) break;
-            music(nowhere.data(), musicBufferFrames);
+            music(nowhere.data(), musicFrames);
         }
         silentUpTo += step;
     }

@@ -2,7 +2,8 @@
 // The audio devices, through SDL2 and SDL2_mixer: one for the effects, with
 // a small buffer so that a click follows its press at once, and one for the
 // music, with a large buffer, so that the music does not break up on a busy
-// machine and wakes the sound server a few times a second. The two open
+// machine and wakes the sound server a few times a second (but a small one
+// through PipeWire, where the music's period is how long a click waits). The two open
 // and close together: a sound server that sees a stream open or close may
 // reconfigure its whole graph (PipeWire does), which drops some tens of
 // milliseconds of whatever else plays, so while the music plays no stream
@@ -90,6 +91,14 @@ public:
     // a busy machine has time to spare; a tune's start and its end being
     // told, and a stop being heard, may come that much later.
     static constexpr int musicBufferFrames = 8192;
+    // But through PipeWire, 256 frames (5.8 ms). PipeWire cannot mix a new
+    // sound into what it has already handed out (PulseAudio can, and does
+    // for a cached sample), so a click waits for the next period of the
+    // graph and sounds a period after it; the graph runs at the shortest
+    // period any stream asks for, which is the music's. At the long buffer
+    // a click sounded 45-86 ms after its press; at this one 7-12 ms, for
+    // the server waking about four times as often while music plays.
+    static constexpr int pipeWireMusicFrames = 256;
     // How long the devices stay open after the last effect, when no music
     // plays: a moment. An open stream with a buffer this small keeps a
     // sound server busy, and opening it again on the next press (on the
