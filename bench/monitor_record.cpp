@@ -1,36 +1,33 @@
-// Records what a sound server's sink plays (its monitor) as 16-bit stereo at
-// 48 kHz to FILE, and beside it FILE.times: for each piece read, a byte of
-// the recording and the moment (CLOCK_MONOTONIC) the sink played it, from
-// the server's own clock (see recording_clock.h).
-//   monitor_record pulse SOURCE FILE [PIECE_MS]     (PulseAudio: bench.monitor)
-//   monitor_record pipewire SINK FILE [PIECE_MS]    (PipeWire's own API: bench)
+// Records what PipeWire's sink SINK plays (its monitor) as 16-bit stereo at
+// 48 kHz to FILE, and beside it FILE.times: for each graph cycle, the byte of
+// the recording its buffer starts at and the moment (CLOCK_MONOTONIC, the
+// graph's own clock) the sink played it; see recording_clock.h.
+//   monitor_record SINK FILE [PIECE_MS]
 //   monitor_record --at FILE        prints the byte of FILE playing now
-//   monitor_record --when FILE BYTE prints when that byte played (ns, as --now)
-//   monitor_record --now            prints the time now (CLOCK_MONOTONIC, ns)
-// PIECE_MS (default 250) is the size of piece asked for. Ask for more than
-// any player's period: a recorder asking for less makes PipeWire run its
-// whole graph at the shorter period, and the recording would then show the
-// sound of a faster server than the player has. The moments kept make the
-// place of a press exact however large the pieces. On PipeWire each graph
-// cycle's buffer comes with the cycle's own time; through pipewire-pulse the
-// interpolated timing drifts by a period and more, so PipeWire is recorded
-// through its own API. Ends at SIGTERM or SIGINT.
+// PIECE_MS (default 250) is the period the recorder asks for. Ask for more
+// than any player's: PipeWire runs its whole graph at the shortest period
+// any stream asks for, and a recorder asking for less (parec's 20 ms) would
+// show the sound of a faster server than the player has. The recorder is
+// passive, so that it never keeps the graph running by itself: where nothing
+// plays, PipeWire stops the sink as it does for the player alone, and the
+// recording has silence there. The cycles' times make the place of a press
+// exact to the sample however long the period. (Through pipewire-pulse, the
+// interpolated timing of a record stream drifted by a period and more.)
+// Ends at SIGTERM or SIGINT.
 #include <fcntl.h>
-#include <pulse/pulseaudio.h>
+#include <pipewire/pipewire.h>
 #include <signal.h>
+#include <spa/param/audio/format-utils.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-#ifdef WITH_PIPEWIRE
-#include <pipewire/pipewire.h>
-#include <spa/param/audio/format-utils.h>
-#endif
 
 #include "recording_clock.h"
 
@@ -39,7 +36,7 @@ namespace {
 constexpr int rate = 48000, channels = 2, frameBytes = 4;
 
 // Where the recording goes: the samples to FILE, and for each piece the
-// byte it starts or ends at and when that byte played to FILE.times.
+// byte it starts at and when that byte played to FILE.times.
 struct Output {
     std::FILE* samples = nullptr;
     std::FILE* times = nullptr;
@@ -54,15 +51,13 @@ struct Output {
     void write(const void* data, std::size_t n) {
         if (data) {
             std::fwrite(data, 1, n, samples);
-        } else {  // a hole: silence in its place keeps the times true
+        } else {
             if (zeros.size() < n) zeros.resize(n);
             std::fwrite(zeros.data(), 1, n, samples);
         }
         bytes += static_cast<long long>(n);
     }
-    void mark(long long at, std::int64_t ns) {
-        std::fprintf(times, "%lld %lld\n", at, static_cast<long long>(ns));
-    }
+    void mark(std::int64_t ns) { std::fprintf(times, "%lld %lld\n", bytes, static_cast<long long>(ns)); }
     void flush() {
         std::fflush(samples);
         std::fflush(times);
@@ -73,111 +68,11 @@ struct Output {
     }
 };
 
-// PulseAudio: its record stream's timing, interpolated between updates.
-struct PulseRecorder {
-    pa_mainloop_api* api = nullptr;
-    pa_stream* stream = nullptr;
-    Output* out = nullptr;
-    std::string source;
-    unsigned pieceMs = 250;
-    int status = 0;
-
-    void quit(int code) {
-        status = code;
-        api->quit(api, code);
-    }
-};
-
-void onRead(pa_stream* s, std::size_t, void* self) {
-    PulseRecorder& r = *static_cast<PulseRecorder*>(self);
-    while (pa_stream_readable_size(s) > 0) {
-        const void* data = nullptr;
-        std::size_t n = 0;
-        if (pa_stream_peek(s, &data, &n) < 0) return r.quit(1);
-        if (n == 0) break;
-        r.out->write(data, n);
-        pa_stream_drop(s);
-    }
-    // For a record stream the latency is how long ago the byte at the read
-    // index, the next one to read, went through the source.
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(s, &latency, &negative) == 0) {
-        const std::int64_t usec = negative ? -std::int64_t(latency) : std::int64_t(latency);
-        r.out->mark(r.out->bytes, bench::monotonicNs() - usec * 1000);
-    }
-    r.out->flush();
-}
-
-void onStream(pa_stream* s, void* self) {
-    PulseRecorder& r = *static_cast<PulseRecorder*>(self);
-    if (pa_stream_get_state(s) == PA_STREAM_FAILED) {
-        std::fprintf(stderr, "monitor_record: %s\n", pa_strerror(pa_context_errno(pa_stream_get_context(s))));
-        r.quit(1);
-    }
-}
-
-void onContext(pa_context* c, void* self) {
-    PulseRecorder& r = *static_cast<PulseRecorder*>(self);
-    switch (pa_context_get_state(c)) {
-    case PA_CONTEXT_READY: {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, channels};
-        r.stream = pa_stream_new(c, "monitor_record", &spec, nullptr);
-        pa_stream_set_state_callback(r.stream, onStream, &r);
-        pa_stream_set_read_callback(r.stream, onRead, &r);
-        pa_buffer_attr attr{};
-        attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = std::uint32_t(pa_usec_to_bytes(pa_usec_t(r.pieceMs) * 1000, &spec));
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                             PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
-        if (pa_stream_connect_record(r.stream, r.source.c_str(), &attr, flags) < 0) r.quit(1);
-        break;
-    }
-    case PA_CONTEXT_FAILED:
-    case PA_CONTEXT_TERMINATED:
-        std::fprintf(stderr, "monitor_record: %s\n", pa_strerror(pa_context_errno(c)));
-        r.quit(1);
-        break;
-    default:
-        break;
-    }
-}
-
-void onSignal(pa_mainloop_api* api, pa_signal_event*, int, void*) { api->quit(api, 0); }
-
-int recordPulse(const std::string& source, Output& out, unsigned pieceMs) {
-    PulseRecorder r;
-    r.source = source;
-    r.out = &out;
-    r.pieceMs = pieceMs;
-    pa_mainloop* loop = pa_mainloop_new();
-    r.api = pa_mainloop_get_api(loop);
-    pa_signal_init(r.api);
-    pa_signal_new(SIGTERM, onSignal, &r);
-    pa_signal_new(SIGINT, onSignal, &r);
-    pa_context* c = pa_context_new(r.api, "monitor_record");
-    pa_context_set_state_callback(c, onContext, &r);
-    if (pa_context_connect(c, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-        std::fprintf(stderr, "monitor_record: %s\n", pa_strerror(pa_context_errno(c)));
-        return 1;
-    }
-    int ret = 0;
-    pa_mainloop_run(loop, &ret);
-    if (r.stream) pa_stream_disconnect(r.stream);
-    pa_context_disconnect(c);
-    pa_context_unref(c);
-    pa_signal_done();
-    pa_mainloop_free(loop);
-    return r.status;
-}
-
-#ifdef WITH_PIPEWIRE
-// PipeWire: each graph cycle's buffer and the cycle's time. The recorder is
-// passive, so that it never keeps the graph running by itself: where nothing
-// plays, PipeWire stops the sink as it does for the player alone. The graph's
-// thread only hands them over through a pipe, so that a slow disk never
-// holds up a cycle (which would hold up the sink, and every stream on it);
-// a thread of its own writes them out.
+// Each graph cycle's buffer and the cycle's time. The graph's thread only
+// hands them over through a pipe, so that a slow disk never holds up a
+// cycle (which would hold up the sink, and every stream on it); a thread of
+// its own writes them out. A piece of no bytes marks the moment the stream
+// was linked: the recording starts there.
 struct Piece {
     std::int64_t ns;  // when its first sample played
     std::uint32_t bytes;
@@ -187,6 +82,14 @@ struct PipeWireRecorder {
     pw_main_loop* loop = nullptr;
     pw_stream* stream = nullptr;
     int pipe[2] = {-1, -1};
+    std::mutex sending;  // a piece's two writes stay together
+    bool linked = false;
+
+    void send(const Piece& piece, const void* data = nullptr) {
+        std::lock_guard lock(sending);
+        if (::write(pipe[1], &piece, sizeof piece) == ssize_t(sizeof piece) && data)
+            (void)!::write(pipe[1], data, piece.bytes);
+    }
 };
 
 void onProcess(void* self) {
@@ -201,15 +104,18 @@ void onProcess(void* self) {
     // The cycle's samples went through the sink `delay` before now.
     const std::int64_t delayNs = t.rate.denom ? t.delay * 1000000000 * t.rate.num / t.rate.denom : 0;
     const Piece piece{t.now - delayNs, size};
-    if (d.data && size > 0 && ::write(r.pipe[1], &piece, sizeof piece) == ssize_t(sizeof piece))
-        (void)!::write(r.pipe[1], static_cast<char*>(d.data) + offset, size);
+    if (d.data && size > 0) r.send(piece, static_cast<char*>(d.data) + offset);
     pw_stream_queue_buffer(r.stream, b);
 }
 
 void onState(void* self, pw_stream_state, pw_stream_state state, const char* error) {
+    PipeWireRecorder& r = *static_cast<PipeWireRecorder*>(self);
     if (state == PW_STREAM_STATE_ERROR) {
         std::fprintf(stderr, "monitor_record: %s\n", error ? error : "stream error");
-        pw_main_loop_quit(static_cast<PipeWireRecorder*>(self)->loop);
+        pw_main_loop_quit(r.loop);
+    } else if (state >= PW_STREAM_STATE_PAUSED && !r.linked) {
+        r.linked = true;
+        r.send(Piece{bench::monotonicNs(), 0});
     }
 }
 
@@ -238,16 +144,24 @@ int recordPipeWire(const std::string& sink, Output& out, unsigned pieceMs) {
             }
             return true;
         };
-        std::int64_t expected = 0;  // when the next piece would start, were there no hole
+        bool started = false;
+        std::int64_t expected = 0;  // when the next piece would start
         while (readAll(&piece, sizeof piece)) {
+            if (piece.bytes == 0) {  // linked: silence from here until the first cycle
+                if (!started) out.mark(piece.ns), out.flush();
+                expected = started ? expected : piece.ns;
+                started = true;
+                continue;
+            }
             data.resize(piece.bytes);
             if (!readAll(data.data(), data.size())) break;
             // The graph stood still (nothing but the recorder on the sink):
             // the sink played silence meanwhile, and so does the recording.
-            const std::int64_t hole = expected ? (piece.ns - expected) * rate / 1000000000 : 0;
-            if (hole > 0) out.write(nullptr, std::size_t(hole) * frameBytes);
+            const std::int64_t hole = started ? (piece.ns - expected) * rate / 1000000000 : 0;
+            if (hole >= 64) out.write(nullptr, std::size_t(hole) * frameBytes);  // not a rounding's sample
+            started = true;
             expected = piece.ns + std::int64_t(piece.bytes / frameBytes) * 1000000000 / rate;
-            out.mark(out.bytes, piece.ns);
+            out.mark(piece.ns);
             out.write(data.data(), data.size());
             out.flush();
         }
@@ -295,7 +209,6 @@ int recordPipeWire(const std::string& sink, Output& out, unsigned pieceMs) {
     pw_deinit();
     return status;
 }
-#endif
 
 }  // namespace
 
@@ -306,38 +219,16 @@ int main(int argc, char* argv[]) {
         std::printf("%lld\n", at);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--now") == 0) {
-        std::printf("%lld\n", static_cast<long long>(bench::monotonicNs()));
-        return 0;
-    }
-    if (argc == 4 && std::strcmp(argv[1], "--when") == 0) {
-        const std::int64_t ns = bench::recordingTime(argv[2], std::atoll(argv[3]));
-        if (ns < 0) return 1;
-        std::printf("%lld\n", static_cast<long long>(ns));
-        return 0;
-    }
-    const std::string kind = argc > 1 ? argv[1] : "";
-    if (argc < 4 || (kind != "pulse" && kind != "pipewire")) {
-        std::fprintf(stderr, "usage: %s pulse SOURCE FILE [PIECE_MS] | pipewire SINK FILE [PIECE_MS] | --at FILE\n",
-                     argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SINK FILE [PIECE_MS] | --at FILE\n", argv[0]);
         return 2;
     }
-    const unsigned pieceMs = argc > 4 ? unsigned(std::atoi(argv[4])) : 250;
     Output out;
-    if (!out.open(argv[3])) {
-        std::perror(argv[3]);
+    if (!out.open(argv[2])) {
+        std::perror(argv[2]);
         return 1;
     }
-    int status = 1;
-    if (kind == "pulse") {
-        status = recordPulse(argv[2], out, pieceMs);
-    } else {
-#ifdef WITH_PIPEWIRE
-        status = recordPipeWire(argv[2], out, pieceMs);
-#else
-        std::fprintf(stderr, "monitor_record: built without PipeWire\n");
-#endif
-    }
+    const int status = recordPipeWire(argv[1], out, argc > 3 ? unsigned(std::atoi(argv[3])) : 250);
     out.close();
     return status;
 }

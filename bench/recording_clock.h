@@ -1,8 +1,7 @@
 // Where in a recording of a sink's monitor a moment falls. monitor_record
 // writes FILE and, beside it, FILE.times: one line per piece it read,
-// "BYTES NANOSECONDS", the recording's length so far and the moment (on
-// CLOCK_MONOTONIC) the sink played the byte at that length, from the
-// server's own timing. A moment's place is found from the last line before
+// "BYTES NANOSECONDS", the byte the piece starts at and the moment (on
+// CLOCK_MONOTONIC) the sink played it, from the server's own clock. A moment's place is found from the last line before
 // it and the recording's rate, so it is exact to a sample whatever size of
 // piece the server hands the recorder. Without a FILE.times (parec), the
 // file's size is the best there is.
@@ -42,21 +41,6 @@ inline long long recordingPosition(const std::string& file, std::int64_t atNs, i
     const long long frames = (atNs - lastNs) * rate / 1000000000;
     const long long at = lastBytes + frames * 4;
     return at < 0 ? 0 : at;
-}
-
-// When byte `at` of FILE played, in nanoseconds (CLOCK_MONOTONIC); -1 when
-// FILE has no times beside it, or none yet.
-inline std::int64_t recordingTime(const std::string& file, long long at, int rate = 48000) {
-    std::ifstream times(file + ".times");
-    long long bytes = -1, lastBytes = -1;
-    std::int64_t ns = 0, lastNs = 0;
-    while (times >> bytes >> ns) {
-        if (lastBytes >= 0 && bytes > at) break;
-        lastBytes = bytes;
-        lastNs = ns;
-    }
-    if (lastBytes < 0) return -1;
-    return lastNs + (at - lastBytes) / 4 * 1000000000 / rate;
 }
 
 }  // namespace bench

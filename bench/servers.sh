@@ -12,11 +12,18 @@
 #                                              (the soundfont; TimGM6mb unless told)
 #   QUANTUM=256 bench/servers.sh               (PipeWire held at that period)
 #
-# The monitor is recorded by bench/monitor_record, which asks for pieces of
-# 250 ms, longer than any period the game asks for, so that PipeWire runs its
-# graph at the period it has for the player alone (printed), and which keeps
-# the moment each piece played by the server's clock: a press is placed in
-# the recording to the sample, whatever the period.
+# PipeWire's monitor is recorded by bench/monitor_record, which asks for a
+# period of 250 ms, longer than any the game asks for, and is passive, so
+# that the graph runs at the period it has for the player alone (printed) and
+# stops when the game plays nothing; it keeps the moment each cycle played,
+# so that a press is placed in the recording to the sample whatever the
+# period. PulseAudio's is recorded by parec asking for 20 ms (2 ms for the
+# clicks), a press placed by the recording's size: there the monitor is fed
+# as the sink mixes ahead, and a cached sound that the sink mixes in over
+# what it had mixed already (heard at once through a speaker) shows on the
+# monitor only after what the recorder had been handed (with 250 ms pieces,
+# clicks measured 20-57 ms). The sink's period matters little there: the
+# sound is mixed in at once whatever it is.
 #
 # For each server, with SDL's default driver there:
 # 1. the music's breaks off the sink's monitor (bench/gaps.cpp: spells of
@@ -54,27 +61,22 @@ cores=$(nproc)
 
 monitor=$work/monitor.raw
 presses=$work/presses
-listen() {
+listen() {  # $1: on PulseAudio, parec's latency in ms (default 20)
     : >"$presses"
     rm -f "$monitor" "$monitor.times"
     if [ "$kind" = pipewire ]; then
-        "$build/monitor_record" pipewire bench "$monitor" 250 &
+        "$build/monitor_record" bench "$monitor" 250 &
     else
-        "$build/monitor_record" pulse bench.monitor "$monitor" 250 &
+        parec -d bench.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec="${1:-20}" >"$monitor" &
     fi
     listener=$!
     pids+=("$listener")
-    for _ in $(seq 50); do [ -s "$monitor" ] && break; sleep 0.1; done
-    sleep 1  # PulseAudio's timing settles once its sink has woken
+    # Until the recording runs: parec has had sound (silence with no music),
+    # the recorder is linked (it notes the moment).
+    for _ in $(seq 50); do [ -s "$monitor" ] || [ -s "$monitor.times" ] && break; sleep 0.1; done
 }
 unlisten() { kill "$listener"; wait "$listener" 2>/dev/null || true; }
-position() { "$build/monitor_record" --at "$monitor"; }
-# The byte of the recording where its first sound louder than $1 (of 32768)
-# begins; empty when there is none.
-first_sound() {
-    { od -An -v -t d2 -w4 "$monitor" || true; } |
-        awk -v t="$1" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {print (NR - 1) * 4; exit}}'
-}
+position() { if [ -e "$monitor.times" ]; then "$build/monitor_record" --at "$monitor"; else stat -c %s "$monitor"; fi; }
 # The period PipeWire's graph runs at, in frames: the size of each piece the
 # recorder was handed (one a cycle).
 graph_period() {
@@ -112,16 +114,15 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     # 3. The first tune: the listening begins as the game starts.
     game=$tuned
     listen
-    started=$("$build/monitor_record" --now)
+    start=$(position)
     if ! read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
         echo "the game showed no window:"; cat "$work/game.err"; exit 1
     fi
     pids+=("$pid")
     sleep 3
-    at=$(first_sound 300)
-    heard=$([ -z "$at" ] || "$build/monitor_record" --when "$monitor" "$at")
+    first=$(onset_after "$start" 300)
     printf 'first tune heard %s ms after the window was mapped (mapped %s ms after start)\n' \
-        "$(awk -v h="${heard:-nan}" -v s="$started" -v m="$mapped" 'BEGIN {printf "%.0f", (h - s) / 1e6 - m}')" "$mapped"
+        "$(awk -v f="${first:-nan}" -v m="$mapped" 'BEGIN {printf "%.0f", f - m}')" "$mapped"
     window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
     xdotool windowfocus --sync "$window"
     unlisten
@@ -152,7 +153,7 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
         echo "${d:-none}"
     }
     # Left and Right by turns: once one has moved a tile, every key moves one.
-    listen
+    listen 2
     first=113
     [ "$(press 113)" = none ] && first=114 && press 114 >/dev/null
     other=$((227 - first))
@@ -160,7 +161,7 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     n=0
     clicks() {  # $1: what the music does
         local delays=() silent=0 idle=() bdelays=() d
-        listen
+        listen 2
         # Quiet first: a click is timed by the first loud sample after the press.
         sleep 0.5
         [ -z "$(onset_after 0 300)" ] || echo "(sound was heard before the presses: the clicks below are not to be trusted)"
