@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "sound/library_loading.h"
@@ -107,7 +108,18 @@ bool serverAllowed() {
 constexpr auto serverSettle = 500ms;
 
 void sayNoSound() { std::fputs("plindor: no sound device; sound is off\n", stderr); }
+
+// The period PipeWire's streams of the game ask for ("FRAMES/RATE"), in
+// microseconds rounded up; none where it is not set or not understood.
+std::optional<std::chrono::microseconds> askedPipeWirePeriod() {
+    const char* latency = std::getenv("PIPEWIRE_LATENCY");
+    unsigned frames = 0, rate = 0;
+    if (!latency || std::sscanf(latency, "%u/%u", &frames, &rate) != 2 || frames == 0 || rate == 0) return {};
+    return std::chrono::microseconds((std::int64_t(frames) * 1000000 + rate - 1) / rate);
+}
 }  // namespace
+
+void SdlAudio::askShortPipeWirePeriod() { setenv("PIPEWIRE_LATENCY", pipeWirePeriod, 0); }
 
 // The requests the window hands to the device's thread, and what that
 // thread tells back. `mutex` is never held while SDL is called, so the
@@ -152,7 +164,6 @@ struct SdlAudio::Shared {
     SdlLibrary sdl;
     Mix_Chunk* chunk = nullptr;  // the effect that plays or played last
     SDL_AudioDeviceID musicDevice = 0;
-    int musicFrames = musicBufferFrames;  // the music's buffer, set as the thread starts
     bool everFailed = false;     // "sound is off" has been said
     bool away = false;           // the device went while the music played
     Clock::time_point silentUpTo;  // how far the music has gone on in silence
@@ -318,11 +329,14 @@ void SdlAudio::Shared::run() {
         waves.swap(serverWaves);
     }
     const bool pipeWire = pulseIsPipeWire();
-    musicFrames = serverAllowed() && pipeWire ? pipeWireMusicFrames : musicBufferFrames;
-    // The music's buffer, in microseconds rounded up: the server is not to
-    // be asked for a shorter period by the effects than by the music.
-    const std::chrono::microseconds musicBuffer{(std::int64_t(musicFrames) * 1000000 + sampleRate - 1) / sampleRate};
-    const bool viaServer = !waves.empty() && serverAllowed() && samples.start(std::move(waves), musicBuffer);
+    // The period the effects' streams ask for, in microseconds rounded up:
+    // through PipeWire the one the game's SDL streams ask for, elsewhere the
+    // music's buffer. The server is not to be asked for a shorter period by
+    // the effects than by the music.
+    constexpr std::chrono::microseconds musicBuffer{(std::int64_t(musicBufferFrames) * 1000000 + sampleRate - 1) /
+                                                    sampleRate};
+    const auto period = pipeWire ? askedPipeWirePeriod().value_or(musicBuffer) : musicBuffer;
+    const bool viaServer = !waves.empty() && serverAllowed() && samples.start(std::move(waves), period);
     serverStarted = viaServer;
     SdlLibrary loaded;
     const bool ok = loaded.load();
@@ -479,7 +493,7 @@ void SdlAudio::Shared::openMusicDevice() {
         want.freq = sampleRate;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        want.samples = std::uint16_t(musicFrames);
+        want.samples = musicBufferFrames;
         want.callback = &renderMusic;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -528,14 +542,14 @@ void SdlAudio::Shared::goOnInSilence() {
         return;
     }
     // In the pieces the music's device would ask for.
-    const auto step = std::chrono::microseconds(musicFrames * 1000000LL / sampleRate);
+    constexpr auto step = std::chrono::microseconds(musicBufferFrames * 1000000LL / sampleRate);
     const auto now = Clock::now();
-    std::vector<std::int16_t> nowhere(2 * std::size_t(musicFrames));
+    std::vector<std::int16_t> nowhere(2 * musicBufferFrames);
     while (silentUpTo + step <= now) {
         {
             std::lock_guard lock(renderMutex);
             if (!music) break;
-            music(nowhere.data(), musicFrames);
+            music(nowhere.data(), musicBufferFrames);
         }
         silentUpTo += step;
     }
