@@ -110,7 +110,7 @@ copy_game_with_tune() {
 write_rest_tune() {
     # One track: the tempo (a quarter a second), then 57,600 ticks at 96 a
     # quarter, then its end.
-    printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\15\0\377\121\3\17\102\100\203\241\0\377\57\0' >"$1"
+    printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\15\0\377\121\3\17\102\100\203\302\0\377\57\0' >"$1"
 }
 
 # A work folder of the script's own in $work, and $pids, the processes to end

@@ -84,6 +84,7 @@ struct PipeWireRecorder {
     int pipe[2] = {-1, -1};
     std::mutex sending;  // a piece's two writes stay together
     bool linked = false;
+    bool failed = false;
 
     void send(const Piece& piece, const void* data = nullptr) {
         std::lock_guard lock(sending);
@@ -97,7 +98,10 @@ void onProcess(void* self) {
     pw_buffer* b = pw_stream_dequeue_buffer(r.stream);
     if (!b) return;
     pw_time t{};
-    pw_stream_get_time_n(r.stream, &t, sizeof t);
+    if (pw_stream_get_time_n(r.stream, &t, sizeof t) < 0 || t.now <= 0) {  // no time for this cycle
+        pw_stream_queue_buffer(r.stream, b);
+        return;
+    }
     spa_data& d = b->buffer->datas[0];
     const std::uint32_t offset = std::min(d.chunk->offset, d.maxsize);
     const std::uint32_t size = std::min(d.chunk->size, d.maxsize - offset);
@@ -112,6 +116,7 @@ void onState(void* self, pw_stream_state, pw_stream_state state, const char* err
     PipeWireRecorder& r = *static_cast<PipeWireRecorder*>(self);
     if (state == PW_STREAM_STATE_ERROR) {
         std::fprintf(stderr, "monitor_record: %s\n", error ? error : "stream error");
+        r.failed = true;
         pw_main_loop_quit(r.loop);
     } else if (state >= PW_STREAM_STATE_PAUSED && !r.linked) {
         r.linked = true;
@@ -157,8 +162,10 @@ int recordPipeWire(const std::string& sink, Output& out, unsigned pieceMs) {
             if (!readAll(data.data(), data.size())) break;
             // The graph stood still (nothing but the recorder on the sink):
             // the sink played silence meanwhile, and so does the recording.
-            const std::int64_t hole = started ? (piece.ns - expected) * rate / 1000000000 : 0;
-            if (hole >= 64) out.write(nullptr, std::size_t(hole) * frameBytes);  // not a rounding's sample
+            // (Not a rounding's sample; and never more than a minute, whatever the clock says.)
+            const std::int64_t holeNs = started ? std::min<std::int64_t>(piece.ns - expected, 60000000000) : 0;
+            const std::int64_t hole = holeNs * rate / 1000000000;
+            if (hole >= 64) out.write(nullptr, std::size_t(hole) * frameBytes);
             started = true;
             expected = piece.ns + std::int64_t(piece.bytes / frameBytes) * 1000000000 / rate;
             out.mark(piece.ns);
@@ -200,6 +207,7 @@ int recordPipeWire(const std::string& sink, Output& out, unsigned pieceMs) {
         status = 1;
     } else {
         pw_main_loop_run(r.loop);
+        if (r.failed) status = 1;
     }
     pw_stream_destroy(r.stream);
     ::close(r.pipe[1]);

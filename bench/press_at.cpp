@@ -40,18 +40,20 @@ int main(int argc, char* argv[]) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     usleep(50000);
 
-    const long long before = bench::recordingPosition(argv[1], bench::monotonicNs());
-    if (before < 0) {
-        std::fprintf(stderr, "press_at: %s cannot be read\n", argv[1]);
-        return 1;
-    }
+    // The recording's last mark first, then the moment of the press itself.
+    const bench::Mark mark = bench::lastMark(argv[1]);
+    const long long before = bench::positionAt(mark, bench::monotonicNs());
     xcb_test_fake_input(c, key ? XCB_KEY_PRESS : XCB_BUTTON_PRESS, detail, XCB_CURRENT_TIME, root, 0, 0, 0);
     xcb_flush(c);
-    std::printf("%lld\n", before);
-    std::fflush(stdout);
+    if (before >= 0) {
+        std::printf("%lld\n", before);
+        std::fflush(stdout);
+    } else {
+        std::fprintf(stderr, "press_at: %s cannot be read\n", argv[1]);
+    }
     usleep(20000);
     xcb_test_fake_input(c, key ? XCB_KEY_RELEASE : XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, root, 0, 0, 0);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
-    return 0;
+    return before >= 0 ? 0 : 1;
 }

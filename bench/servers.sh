@@ -74,9 +74,12 @@ listen() {  # $1: on PulseAudio, parec's latency in ms (default 20)
     # Until the recording runs: parec has had sound (silence with no music),
     # the recorder is linked (it notes the moment).
     for _ in $(seq 50); do [ -s "$monitor" ] || [ -s "$monitor.times" ] && break; sleep 0.1; done
+    if ! kill -0 "$listener" 2>/dev/null || ! { [ -s "$monitor" ] || [ -s "$monitor.times" ]; }; then
+        echo "the monitor's recording did not start"; exit 1
+    fi
 }
-unlisten() { kill "$listener"; wait "$listener" 2>/dev/null || true; }
-position() { if [ -e "$monitor.times" ]; then "$build/monitor_record" --at "$monitor"; else stat -c %s "$monitor"; fi; }
+unlisten() { kill "$listener" 2>/dev/null || true; wait "$listener" 2>/dev/null || true; }
+position() { "$build/monitor_record" --at "$monitor"; }
 # The period PipeWire's graph runs at, in frames: the size of each piece the
 # recorder was handed (one a cycle).
 graph_period() {
@@ -96,12 +99,22 @@ moves() {
         "$build/press_at" "$monitor" "$window" key 114 >>"$presses" || true; sleep 1
     done) &
     mover=$!
+    pids+=("$mover")
 }
 busy() {
     busy_pids=()
-    for _ in $(seq "$cores"); do nice -n 10 sh -c 'while :; do :; done' & busy_pids+=($!); done
+    for _ in $(seq "$cores"); do nice -n 10 sh -c 'while :; do :; done' & busy_pids+=($!); pids+=($!); done
 }
 unbusy() { kill "${busy_pids[@]}"; wait "${busy_pids[@]}" 2>/dev/null || true; }
+# Starts $game, its pid in $pid and the ms from its start to its window's
+# mapping in $mapped; three seconds later its music has begun.
+start_game() {
+    if ! read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
+        echo "the game showed no window:"; cat "$work/game.err"; exit 1
+    fi
+    pids+=("$pid")
+    sleep 3
+}
 gaps_of() { "$build/gaps" "$monitor" 48000 "$presses"; }
 
 for kind in ${SERVERS:-pulseaudio pipewire}; do
@@ -115,11 +128,7 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     game=$tuned
     listen
     start=$(position)
-    if ! read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
-        echo "the game showed no window:"; cat "$work/game.err"; exit 1
-    fi
-    pids+=("$pid")
-    sleep 3
+    start_game
     first=$(onset_after "$start" 300)
     printf 'first tune heard %s ms after the window was mapped (mapped %s ms after start)\n' \
         "$(awk -v f="${first:-nan}" -v m="$mapped" 'BEGIN {printf "%.0f", f - m}')" "$mapped"
@@ -140,15 +149,13 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     #    move and click), with the game's music playing rest, then with
     #    Sound off.
     game=$resting
-    read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err")
-    pids+=("$pid")
-    sleep 3
+    start_game
     window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
     xdotool windowfocus --sync "$window"
     press() {  # key $1 (113 Left, 114 Right); prints its delay, or "none"
         local at d
         at=$("$build/press_at" "$monitor" "$window" key "$1")
-        sleep 0.7  # the recorder's piece with the click has come
+        sleep 0.7  # the click, had it come within 250 ms, is in the recording
         d=$(onset_after "$at" 300 | awk '$1 < 250')
         echo "${d:-none}"
     }
