@@ -10,6 +10,7 @@
 
 #include "sound/sdl_audio.h"
 #include "support/headless.h"
+#include "support/scoped_environment.h"
 
 namespace plindor {
 namespace {
@@ -109,14 +110,11 @@ TEST(NoAudioDevice, EverythingIsQuietlyRefused) {
 TEST(NoAudioDevice, SaysSoundIsOffInOneLine) {
     const auto runtime = std::filesystem::temp_directory_path() / ("plindor-nosound-" + std::to_string(getpid()));
     std::filesystem::create_directories(runtime);
-    const char* keep[] = {"SDL_AUDIODRIVER", "PULSE_SERVER", "XDG_RUNTIME_DIR", "PIPEWIRE_REMOTE"};
-    std::vector<std::pair<std::string, std::string>> saved;
-    for (const char* name : keep)
-        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
-    unsetenv("SDL_AUDIODRIVER");
-    setenv("PULSE_SERVER", ("unix:" + (runtime / "none").string()).c_str(), 1);
-    setenv("PIPEWIRE_REMOTE", (runtime / "none").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    test::ScopedEnvironment environment;
+    environment.unset("SDL_AUDIODRIVER");
+    environment.set("PULSE_SERVER", "unix:" + (runtime / "none").string());
+    environment.set("PIPEWIRE_REMOTE", (runtime / "none").string());
+    environment.set("XDG_RUNTIME_DIR", runtime.string());
     testing::internal::CaptureStderr();
     bool opened;
     {
@@ -125,8 +123,7 @@ TEST(NoAudioDevice, SaysSoundIsOffInOneLine) {
         audio.isOpen();  // tried again: said once all the same
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    for (const char* name : {"PULSE_SERVER", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR"}) unsetenv(name);
-    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    environment.restore();
     std::filesystem::remove_all(runtime);
     if (opened) GTEST_SKIP() << "this machine has a sound card";
     EXPECT_EQ(said, "plindor: no sound device; sound is off\n");

@@ -428,11 +428,9 @@ protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("plindor-effects-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir / "runtime");
-        for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"})
-            if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
-        setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);  // the server's, and no one else's
-        setenv("HOME", dir.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", GetParam().c_str(), 1);
+        environment.set("XDG_RUNTIME_DIR", (dir / "runtime").string());  // the server's, and no one else's
+        environment.set("HOME", dir.string());
+        environment.set("SDL_AUDIODRIVER", GetParam());
         server = std::make_unique<test::LocalServer>(GetParam());
         if (!server->start())
             GTEST_SKIP() << "no " << GetParam()
@@ -441,8 +439,7 @@ protected:
     }
     void TearDown() override {
         server.reset();
-        for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"}) unsetenv(name);
-        for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+        environment.restore();
         std::filesystem::remove_all(dir);
     }
     static std::vector<std::vector<std::uint8_t>> effects() {
@@ -499,7 +496,7 @@ protected:
         return first < samples.size() ? double(last - first) / 2 / 44100 : 0;
     }
     std::filesystem::path dir;
-    std::vector<std::pair<std::string, std::string>> saved;
+    test::ScopedEnvironment environment;
     std::unique_ptr<test::LocalServer> server;
 };
 
@@ -722,16 +719,12 @@ TEST(SoundServer, SoundComesBackAfterItsServerRestarts) {
     std::filesystem::create_directories(dir);
     const auto runtime = dir / "runtime";
     std::filesystem::create_directories(runtime);
-    std::vector<std::pair<std::string, std::string>> saved;
-    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"})
-        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // the server's, and no one else's
-    setenv("HOME", dir.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    test::ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", runtime.string());  // the server's, and no one else's
+    environment.set("HOME", dir.string());
+    environment.set("SDL_AUDIODRIVER", "pulseaudio");
     test::LocalServer server;
     if (!server.start()) {
-        for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"}) unsetenv(name);
-        for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "no PulseAudio server could be started (pulseaudio and parec, pulseaudio-utils)";
     }
@@ -777,8 +770,6 @@ TEST(SoundServer, SoundComesBackAfterItsServerRestarts) {
         r.player.command("close");
     }
     server.kill();
-    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "SDL_AUDIODRIVER"}) unsetenv(name);
-    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
     std::filesystem::remove_all(dir);
 }
 

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "scoped_environment.h"
+
 extern char** environ;
 
 namespace plindor::test {
@@ -38,16 +40,12 @@ public:
                                               "set-default-sink test\n"
                                               "load-module module-native-protocol-unix socket="
                                            << socket_.string() << " auth-anonymous=1\n";
-        for (const char* name : {"PULSE_SERVER", "PIPEWIRE_RUNTIME_DIR"})
-            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
-        setenv("PULSE_SERVER", ("unix:" + socket_.string()).c_str(), 1);
-        if (kind_ == "pipewire") setenv("PIPEWIRE_RUNTIME_DIR", runtime().c_str(), 1);
+        environment_.set("PULSE_SERVER", "unix:" + socket_.string());
+        if (kind_ == "pipewire") environment_.set("PIPEWIRE_RUNTIME_DIR", runtime().string());
     }
     ~LocalServer() {
         kill();
-        unsetenv("PULSE_SERVER");
-        unsetenv("PIPEWIRE_RUNTIME_DIR");
-        for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+        environment_.restore();
         std::filesystem::remove_all(dir_);
     }
     // Starts the server, and the monitor's recording afresh; false when
@@ -150,7 +148,7 @@ private:
     std::filesystem::path runtime() const { return dir_ / "runtime"; }
     std::string kind_;
     std::filesystem::path dir_, socket_;
-    std::vector<std::pair<std::string, std::string>> saved_;  // the variables it points elsewhere
+    ScopedEnvironment environment_;  // the variables it points at itself
     pid_t server_ = 0, recorder_ = 0;
 };
 
