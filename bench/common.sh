@@ -106,6 +106,18 @@ copy_game_with_tune() {
     game=$dir/$(basename "$game")
 }
 
+# Starts $game (under the X server started, with map_time built), its pid in
+# $pid, the ms from its start to its window's mapping in $mapped, the window
+# in $window, given the focus.
+start_game() {
+    if ! read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
+        echo "the game showed no window:"; cat "$work/game.err"; exit 1
+    fi
+    pids+=("$pid")
+    window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
+    xdotool windowfocus --sync "$window"
+}
+
 # A tune of ten minutes' rest in file $1: music that plays, and sounds nothing.
 write_rest_tune() {
     # One track: the tempo (a quarter a second), then 57,600 ticks at 96 a

@@ -57,12 +57,7 @@ percent() { awk -v m="$1" -v s="$seconds" 'BEGIN {printf "%.2f", m / 10 / s}'; }
 for kind in ${SERVERS:-pulseaudio pipewire}; do
     echo "== $kind ($(basename "$SDL_SOUNDFONTS"), $tune, $rounds rounds of $seconds s)"
     start_sound_server "$kind" "$work/$kind"
-    if ! read -r _ pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
-        echo "the game showed no window:"; cat "$work/game.err"; exit 1
-    fi
-    pids+=("$pid")
-    window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
-    xdotool windowfocus --sync "$window"
+    start_game
     # The game with its music on and a move a second.
     measure_game() {
         xdotool key alt+b; sleep 0.2; xdotool key n  # Sound on (nothing if it is on)

@@ -43,7 +43,7 @@ seconds=${1:-60}
 build=${BUILD:-build}
 source bench/common.sh
 install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
-    libxcb-xtest0-dev libpulse-dev libpipewire-0.3-dev timgm6mb-soundfont
+    libxcb-xtest0-dev libpipewire-0.3-dev timgm6mb-soundfont
 cmake "$build" >/dev/null
 cmake --build "$build" --target plindor press_at gaps map_time monitor_record >/dev/null
 game=${PLINDOR:-$build/plindor}
@@ -106,15 +106,6 @@ busy() {
     for _ in $(seq "$cores"); do nice -n 10 sh -c 'while :; do :; done' & busy_pids+=($!); pids+=($!); done
 }
 unbusy() { kill "${busy_pids[@]}"; wait "${busy_pids[@]}" 2>/dev/null || true; }
-# Starts $game, its pid in $pid and the ms from its start to its window's
-# mapping in $mapped; three seconds later its music has begun.
-start_game() {
-    if ! read -r mapped pid < <("$build/map_time" "$game" 2>"$work/game.err"); then
-        echo "the game showed no window:"; cat "$work/game.err"; exit 1
-    fi
-    pids+=("$pid")
-    sleep 3
-}
 gaps_of() { "$build/gaps" "$monitor" 48000 "$presses"; }
 
 for kind in ${SERVERS:-pulseaudio pipewire}; do
@@ -129,11 +120,10 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     listen
     start=$(position)
     start_game
+    sleep 3
     first=$(onset_after "$start" 300)
     printf 'first tune heard %s ms after the window was mapped (mapped %s ms after start)\n' \
         "$(awk -v f="${first:-nan}" -v m="$mapped" 'BEGIN {printf "%.0f", f - m}')" "$mapped"
-    window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
-    xdotool windowfocus --sync "$window"
     unlisten
 
     # 1. Breaks in the music.
@@ -150,8 +140,7 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     #    Sound off.
     game=$resting
     start_game
-    window=$(xdotool search --pid "$pid" --onlyvisible | head -1)
-    xdotool windowfocus --sync "$window"
+    sleep 3
     press() {  # key $1 (113 Left, 114 Right); prints its delay, or "none"
         local at d
         at=$("$build/press_at" "$monitor" "$window" key "$1")
