@@ -53,10 +53,13 @@ public:
     bool start() {
         std::filesystem::remove(socket_);  // a killed server's is left behind
         // The server reads and writes nothing of the user's: its home, its
-        // runtime folder and its D-Bus session are its own.
+        // runtime folder and its D-Bus session are its own. Nor does it take
+        // the period the game asks its own streams for, as a desktop's
+        // server never sees the game's environment.
         const std::string home = "HOME=" + dir_.string(), runtimeDir = "XDG_RUNTIME_DIR=" + runtime().string();
         std::vector<const char*> own = {"env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_STATE_HOME", "-u", "XDG_DATA_HOME",
-                                        "-u", "DBUS_SESSION_BUS_ADDRESS", home.c_str(), runtimeDir.c_str()};
+                                        "-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "PIPEWIRE_LATENCY", home.c_str(),
+                                        runtimeDir.c_str()};
         if (kind_ == "pipewire") {
             // Its session manager and pulseaudio service once PipeWire listens.
             own.insert(own.end(), {"dbus-run-session", "--", "sh", "-c",
