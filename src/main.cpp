@@ -58,6 +58,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     drawThroughSharedMemory();
+    plindor::SdlAudio::askShortPipeWirePeriod();
     QApplication app(argc, argv);
     // The desktop entry's id: the Wayland app id, so that the desktop finds
     // the game's name and icon.

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 
+#include "sound/sdl_audio.h"
+
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    plindor::SdlAudio::askShortPipeWirePeriod();  // as the game does
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -592,8 +592,8 @@ TEST_P(ServerEffects, NotUsedWhereAnotherDriverIsNamed) {
 // With a tune playing and the effects at the server, one stream of the
 // game's runs, the music's, through clicks and after them; the music never
 // breaks for an effect (no spell of digital silence in an organ's held
-// note); and on PipeWire no stream of the game's asks for a shorter period
-// than the music's.
+// note); and on PipeWire every stream of the game's asks for the short
+// period, the music's included.
 TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
     if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
     const auto tune = test::oneNoteTune(4 * 12, 250000, 19, 60, 110);  // twelve seconds of organ
@@ -628,14 +628,19 @@ TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
 
     if (GetParam() == "pipewire") {
         // Every stream's period, as PipeWire's pulseaudio service lists it:
-        // the music's, and the effects' (one for each format of wave).
+        // the music's, and the effects' (one for each format of wave). Each
+        // asks for the short period, which a click waits for: the music no
+        // longer one, and the effects none shorter.
         const std::string text = sinkInputs();
+        unsigned periodFrames = 0, periodRate = 0;
+        ASSERT_EQ(std::sscanf(SdlAudio::pipeWirePeriod, "%u/%u", &periodFrames, &periodRate), 2);
+        const double period = double(periodFrames) / periodRate;
         int streams = 0;
         for (std::size_t at = 0; (at = text.find("node.latency = \"", at)) != std::string::npos; ++streams) {
             at += 16;
             unsigned frames = 0, rate = 0;
             ASSERT_EQ(std::sscanf(text.c_str() + at, "%u/%u", &frames, &rate), 2);
-            EXPECT_GE(double(frames) / rate, double(SdlAudio::musicBufferFrames) / SdlAudio::sampleRate)
+            EXPECT_NEAR(double(frames) / rate, period, 0.0005)
                 << "a stream asks for a period of " << frames << "/" << rate;
         }
         int effects = 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "sound/library_loading.h"
@@ -107,7 +108,18 @@ bool serverAllowed() {
 constexpr auto serverSettle = 500ms;
 
 void sayNoSound() { std::fputs("plindor: no sound device; sound is off\n", stderr); }
+
+// The period PipeWire's streams of the game ask for ("FRAMES/RATE"), in
+// microseconds rounded up; none where it is not set or not understood.
+std::optional<std::chrono::microseconds> askedPipeWirePeriod() {
+    const char* latency = std::getenv("PIPEWIRE_LATENCY");
+    unsigned frames = 0, rate = 0;
+    if (!latency || std::sscanf(latency, "%u/%u", &frames, &rate) != 2 || frames == 0 || rate == 0) return {};
+    return std::chrono::microseconds((std::int64_t(frames) * 1000000 + rate - 1) / rate);
+}
 }  // namespace
+
+void SdlAudio::askShortPipeWirePeriod() { setenv("PIPEWIRE_LATENCY", pipeWirePeriod, 0); }
 
 // The requests the window hands to the device's thread, and what that
 // thread tells back. `mutex` is never held while SDL is called, so the
@@ -316,11 +328,15 @@ void SdlAudio::Shared::run() {
         std::lock_guard lock(mutex);
         waves.swap(serverWaves);
     }
-    // The music's buffer, in microseconds rounded up: the server is not to
-    // be asked for a shorter period by the effects than by the music.
+    const bool pipeWire = pulseIsPipeWire();
+    // The period the effects' streams ask for, in microseconds rounded up:
+    // through PipeWire the one the game's SDL streams ask for, elsewhere the
+    // music's buffer. The server is not to be asked for a shorter period by
+    // the effects than by the music.
     constexpr std::chrono::microseconds musicBuffer{(std::int64_t(musicBufferFrames) * 1000000 + sampleRate - 1) /
                                                     sampleRate};
-    const bool viaServer = !waves.empty() && serverAllowed() && samples.start(std::move(waves), musicBuffer);
+    const auto period = pipeWire ? askedPipeWirePeriod().value_or(musicBuffer) : musicBuffer;
+    const bool viaServer = !waves.empty() && serverAllowed() && samples.start(std::move(waves), period);
     serverStarted = viaServer;
     SdlLibrary loaded;
     const bool ok = loaded.load();
@@ -328,7 +344,7 @@ void SdlAudio::Shared::run() {
     std::unique_lock lock(mutex);
     // SDL's own choice, unless the user has made one: PipeWire's driver
     // where PipeWire serves the sound, PulseAudio's and the rest after it.
-    if (ok && !std::getenv("SDL_AUDIODRIVER") && pulseIsPipeWire())
+    if (ok && !std::getenv("SDL_AUDIODRIVER") && pipeWire)
         loaded.SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio,alsa");
     sdl = loaded;
     if (viaServer) {

@@ -2,7 +2,8 @@
 // The audio devices, through SDL2 and SDL2_mixer: one for the effects, with
 // a small buffer so that a click follows its press at once, and one for the
 // music, with a large buffer, so that the music does not break up on a busy
-// machine and wakes the sound server a few times a second. The two open
+// machine and wakes the sound server a few times a second (through
+// PipeWire it asks for a short period all the same, see pipeWirePeriod). The two open
 // and close together: a sound server that sees a stream open or close may
 // reconfigure its whole graph (PipeWire does), which drops some tens of
 // milliseconds of whatever else plays, so while the music plays no stream
@@ -90,6 +91,26 @@ public:
     // a busy machine has time to spare; a tune's start and its end being
     // told, and a stop being heard, may come that much later.
     static constexpr int musicBufferFrames = 8192;
+    // Through PipeWire the graph runs at the shortest period any stream
+    // asks for, and a click waits for the next period and sounds a period
+    // after it: PipeWire cannot mix a new sound into what it has already
+    // handed out (PulseAudio can, and does for a cached sample). So there
+    // the game's streams ask for a period of 512 frames (10.7 ms) while the
+    // music keeps its long buffer, from which the graph takes a piece each
+    // period: a busy machine still has the buffer's time to render the
+    // next. On a null sink's monitor a click then comes 12-23 ms after its
+    // press, against 45-86 ms at the music's own period (a real device adds
+    // its buffer to either). Not 256 frames (5.3 ms), though clicks came at
+    // 7-13 ms: on a machine busy building software, the graph's real-time
+    // threads (the server's and the game's) woke up to 4.5 ms late, and at
+    // that period the music lost a whole period every few seconds; at 512
+    // it lost none.
+    static constexpr const char* pipeWirePeriod = "512/48000";
+    // Asks PipeWire's library for that period for every stream of the game
+    // (PIPEWIRE_LATENCY, which it reads as it makes a stream), unless the
+    // user has set one. Call before any thread starts: the environment is
+    // not to change under a thread reading it.
+    static void askShortPipeWirePeriod();
     // How long the devices stay open after the last effect, when no music
     // plays: a moment. An open stream with a buffer this small keeps a
     // sound server busy, and opening it again on the next press (on the
