@@ -29,12 +29,16 @@
 # 1. the music's breaks off the sink's monitor (bench/gaps.cpp: spells of
 #    digital silence inside music, and jumps, those at a click's start
 #    apart), over SECONDS of music alone,
-#    of a move a second, and of a move a second with every core kept busy;
+#    of a move a second, and of a move a second with every core kept busy
+#    (spinning at nice 10), then with every core building software (g++ in
+#    a loop on each, as `make -j` does: the load that found PipeWire's graph
+#    at 256 frames breaking up);
 # 2. press to click, off the monitor, with the music on (a copy of the game
 #    whose every tune is a tune of rest, so that nothing but the click is
 #    heard over music that plays) and with the music off: every press is
 #    counted, and those that made no click within 250 ms are reported; then
-#    presses after 7 s of quiet, and presses with every core kept busy;
+#    presses after 7 s of quiet, and presses with every core kept busy, then
+#    building;
 # 3. the first tune's first sound after the window's mapping.
 # What playing costs beside a music player: bench/cost.sh.
 set -euo pipefail
@@ -101,11 +105,26 @@ moves() {
     mover=$!
     pids+=("$mover")
 }
+# Every core kept busy: spinning (`busy`), or compiling (`busy build`), the
+# heavier load on the kernel (processes started, memory mapped and touched).
+printf '%s\n' '#include <iostream>' '#include <map>' '#include <regex>' '#include <string>' \
+    'int main() { std::map<std::string, std::regex> m{{"a", std::regex("a+b")}};' \
+    '  std::cout << std::regex_match("aab", m["a"]); }' >"$work/load.cpp"
 busy() {
     busy_pids=()
-    for _ in $(seq "$cores"); do nice -n 10 sh -c 'while :; do :; done' & busy_pids+=($!); pids+=($!); done
+    for _ in $(seq "$cores"); do
+        if [ "${1:-}" = build ]; then
+            sh -c 'while :; do g++ -O2 -c -o /dev/null "$1"; done' sh "$work/load.cpp" &
+        else
+            nice -n 10 sh -c 'while :; do :; done' &
+        fi
+        busy_pids+=($!); pids+=($!)
+    done
 }
-unbusy() { kill "${busy_pids[@]}"; wait "${busy_pids[@]}" 2>/dev/null || true; }
+unbusy() {
+    kill "${busy_pids[@]}"; wait "${busy_pids[@]}" 2>/dev/null || true
+    pkill -f "g\+\+ -O2 -c -o /dev/null $work/load.cpp" 2>/dev/null || true
+}
 gaps_of() { "$build/gaps" "$monitor" 48000 "$presses"; }
 
 for kind in ${SERVERS:-pulseaudio pipewire}; do
@@ -131,6 +150,8 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     [ "$kind" != pipewire ] || printf 'the graph ran at %s frames a period with the music\n' "$(graph_period)"
     listen; moves; sleep "$seconds"; unlisten; printf 'a move a second:             %s\n' "$(gaps_of)"
     busy; listen; sleep "$seconds"; unlisten; printf 'a move a second, CPU busy:   %s\n' "$(gaps_of)"
+    unbusy
+    busy build; listen; sleep "$seconds"; unlisten; printf 'a move a second, building:   %s\n' "$(gaps_of)"
     unbusy
     kill "$mover"; wait "$mover" 2>/dev/null || true
     stop_pid "$pid"
@@ -174,6 +195,11 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
         for _ in $(seq 20); do n=$((n + 1)); bdelays+=("$(press $((n % 2 ? other : first)))"); done
         unbusy
         printf '  every core busy: %s ms\n' "${bdelays[*]}"
+        bdelays=()
+        busy build
+        for _ in $(seq 20); do n=$((n + 1)); bdelays+=("$(press $((n % 2 ? other : first)))"); done
+        unbusy
+        printf '  every core building: %s ms\n' "${bdelays[*]}"
         [ "$kind" != pipewire ] || printf '  the graph ran at %s frames a period\n' "$(graph_period)"
         unlisten
     }
