@@ -51,7 +51,11 @@ public:
     // Starts the server, and the monitor's recording afresh; false when
     // either cannot be started.
     bool start() {
-        std::filesystem::remove(socket_);  // a killed server's is left behind
+        // A killed server's sockets are left behind: PipeWire's helpers are
+        // to wait for the new one's.
+        std::filesystem::remove(socket_);
+        std::filesystem::remove(runtime() / "pipewire-0");
+        std::filesystem::remove(runtime() / "pipewire-0.lock");
         // The server reads and writes nothing of the user's: its home, its
         // runtime folder and its D-Bus session are its own. Nor does it take
         // the period the game asks its own streams for, as a desktop's
@@ -78,8 +82,17 @@ public:
         }
         if (server_ <= 0 || std::system("pactl info >/dev/null 2>&1") != 0) return false;
         if (kind_ == "pipewire") {
-            if (std::system("pactl load-module module-null-sink sink_name=test rate=48000 >/dev/null 2>&1 && "
-                            "pactl set-default-sink test") != 0)
+            // On a busy machine the pulseaudio service may answer before it
+            // can make a sink ("Not supported"): asked again for a while.
+            const auto untilDone = [](const char* command) {
+                for (int i = 0; i < 50; ++i) {
+                    if (std::system(command) == 0) return true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                return false;
+            };
+            if (!untilDone("pactl load-module module-null-sink sink_name=test rate=48000 >/dev/null 2>&1") ||
+                !untilDone("pactl set-default-sink test >/dev/null 2>&1"))
                 return false;
             // The session manager takes the sink as the default a moment later.
             for (int i = 0; i < 100 && std::system("pactl info 2>/dev/null | grep -q '^Default Sink: test$'") != 0; ++i)
