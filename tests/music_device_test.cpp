@@ -478,6 +478,27 @@ protected:
         }
         return text;
     }
+    // On PipeWire, every stream's period as PipeWire's pulseaudio service
+    // lists it, against `period` (FRAMES/RATE): the music's, and the
+    // effects' (one for each format of wave).
+    static void expectEveryStreamAsks(const char* period) {
+        unsigned periodFrames = 0, periodRate = 0;
+        ASSERT_EQ(std::sscanf(period, "%u/%u", &periodFrames, &periodRate), 2);
+        const std::string text = sinkInputs();
+        int streams = 0;
+        for (std::size_t at = 0; (at = text.find("node.latency = \"", at)) != std::string::npos; ++streams) {
+            at += 16;
+            unsigned frames = 0, rate = 0;
+            ASSERT_EQ(std::sscanf(text.c_str() + at, "%u/%u", &frames, &rate), 2);
+            EXPECT_NEAR(double(frames) / rate, double(periodFrames) / periodRate, 0.0005)
+                << "a stream asks for a period of " << frames << "/" << rate << ", not " << period;
+        }
+        int effects = 0;
+        for (std::size_t at = 0; (at = text.find("media.name = \"Plindor effects\"", at)) != std::string::npos; ++at)
+            ++effects;
+        EXPECT_EQ(effects, 2) << "the effects' streams: 11025 Hz mono, 22050 Hz stereo";
+        EXPECT_EQ(streams, 3);
+    }
     // How many of them run (are not corked).
     static int running() {
         const std::string text = sinkInputs();
@@ -626,29 +647,31 @@ TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
     EXPECT_GT(loud, recorded.size() / 4) << "the organ is not on the monitor";
     EXPECT_LT(longest, std::size_t(SdlAudio::sampleRate / 1000)) << "a millisecond or more of the music lost";
 
-    if (GetParam() == "pipewire") {
-        // Every stream's period, as PipeWire's pulseaudio service lists it:
-        // the music's, and the effects' (one for each format of wave). Each
-        // asks for the short period, which a click waits for: the music no
-        // longer one, and the effects none shorter.
-        const std::string text = sinkInputs();
-        unsigned periodFrames = 0, periodRate = 0;
-        ASSERT_EQ(std::sscanf(SdlAudio::pipeWirePeriod, "%u/%u", &periodFrames, &periodRate), 2);
-        const double period = double(periodFrames) / periodRate;
-        int streams = 0;
-        for (std::size_t at = 0; (at = text.find("node.latency = \"", at)) != std::string::npos; ++streams) {
-            at += 16;
-            unsigned frames = 0, rate = 0;
-            ASSERT_EQ(std::sscanf(text.c_str() + at, "%u/%u", &frames, &rate), 2);
-            EXPECT_NEAR(double(frames) / rate, period, 0.0005)
-                << "a stream asks for a period of " << frames << "/" << rate;
-        }
-        int effects = 0;
-        for (std::size_t at = 0; (at = text.find("media.name = \"Plindor effects\"", at)) != std::string::npos; ++at)
-            ++effects;
-        EXPECT_EQ(effects, 2) << "the effects' streams: 11025 Hz mono, 22050 Hz stereo";
-        EXPECT_EQ(streams, 3);
-    }
+    // On PipeWire each asks for the short period, which a click waits for:
+    // the music no longer one, and the effects none shorter.
+    if (GetParam() == "pipewire") expectEveryStreamAsks(SdlAudio::pipeWirePeriod);
+}
+
+// The period a player has set for PipeWire (to spare a busy machine, say)
+// is the one every stream of the game's asks for.
+TEST_P(ServerEffects, APeriodThePlayerSetIsTheOneAsked) {
+    if (GetParam() != "pipewire") GTEST_SKIP() << "PipeWire's own setting";
+    if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    environment.set("PIPEWIRE_LATENCY", "1024/48000");
+    SdlAudio::askShortPipeWirePeriod();  // as at the game's start: the player's value stays
+    const auto tune = test::oneNoteTune(4 * 4, 250000, 19, 60, 110);
+    std::ofstream(dir / "tune.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+    Rig r;
+    r.audio.useServerEffects(effects());
+    r.player.setFileName(dir.string() + "\\tune.mid");
+    r.player.command("open");
+    ASSERT_TRUE(r.midi.waitUntilReady());
+    r.player.command("play");
+    runEvents(1500);
+    ASSERT_TRUE(serverPlays(r.audio)) << "the server never took the effects";
+    expectEveryStreamAsks("1024/48000");
+    r.player.command("close");
 }
 
 // Clicks a third of a second apart, whatever period the server runs at (on
