@@ -454,6 +454,20 @@ protected:
         while (!audio.effectsFromServer() && t.elapsed() < ms) QThread::msleep(10);
         return audio.effectsFromServer();
     }
+    // `seconds` of an organ's held note playing through `r`, with the
+    // effects at the server (fatal failures when either never comes).
+    void playOrgan(Rig& r, int seconds) {
+        const auto tune = test::oneNoteTune(4 * seconds, 250000, 19, 60, 110);
+        std::ofstream(dir / "organ.mid", std::ios::binary)
+            .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+        r.audio.useServerEffects(effects());
+        r.player.setFileName(dir.string() + "\\organ.mid");
+        r.player.command("open");
+        ASSERT_TRUE(r.midi.waitUntilReady());
+        r.player.command("play");
+        runEvents(1500);
+        ASSERT_TRUE(serverPlays(r.audio)) << "the server never took the effects";
+    }
     // How long the RIFF wave `wave` lasts, by its header.
     static double seconds(const std::vector<std::uint8_t>& wave) {
         const auto le = [&](std::size_t at, int bytes) {
@@ -617,17 +631,8 @@ TEST_P(ServerEffects, NotUsedWhereAnotherDriverIsNamed) {
 // period, the music's included.
 TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
     if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
-    const auto tune = test::oneNoteTune(4 * 12, 250000, 19, 60, 110);  // twelve seconds of organ
-    std::ofstream(dir / "long.mid", std::ios::binary)
-        .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
     Rig r;
-    r.audio.useServerEffects(effects());
-    r.player.setFileName(dir.string() + "\\long.mid");
-    r.player.command("open");
-    ASSERT_TRUE(r.midi.waitUntilReady());
-    r.player.command("play");
-    runEvents(1500);
-    ASSERT_TRUE(serverPlays(r.audio)) << "the server never took the effects";
+    ASSERT_NO_FATAL_FAILURE(playOrgan(r, 12));
     EXPECT_EQ(running(), 1) << "the music's stream, and nothing else";
     const auto at = server->position();
     for (int i = 0; i < 12; ++i) {
@@ -659,17 +664,8 @@ TEST_P(ServerEffects, APeriodThePlayerSetIsTheOneAsked) {
     if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
     environment.set("PIPEWIRE_LATENCY", "1024/48000");
     SdlAudio::askShortPipeWirePeriod();  // as at the game's start: the player's value stays
-    const auto tune = test::oneNoteTune(4 * 4, 250000, 19, 60, 110);
-    std::ofstream(dir / "tune.mid", std::ios::binary)
-        .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
     Rig r;
-    r.audio.useServerEffects(effects());
-    r.player.setFileName(dir.string() + "\\tune.mid");
-    r.player.command("open");
-    ASSERT_TRUE(r.midi.waitUntilReady());
-    r.player.command("play");
-    runEvents(1500);
-    ASSERT_TRUE(serverPlays(r.audio)) << "the server never took the effects";
+    ASSERT_NO_FATAL_FAILURE(playOrgan(r, 4));
     expectEveryStreamAsks("1024/48000");
     r.player.command("close");
 }
