@@ -105,7 +105,7 @@ moves() {
     mover=$!
     pids+=("$mover")
 }
-# Every core kept busy: spinning (`busy`), or compiling (`busy build`), the
+# Every core kept busy: spinning (`busy`), or compiling (`busy building`), the
 # heavier load on the kernel (processes started, memory mapped and touched).
 printf '%s\n' '#include <iostream>' '#include <map>' '#include <regex>' '#include <string>' \
     'int main() { std::map<std::string, std::regex> m{{"a", std::regex("a+b")}};' \
@@ -113,7 +113,7 @@ printf '%s\n' '#include <iostream>' '#include <map>' '#include <regex>' '#includ
 busy() {
     busy_pids=()
     for _ in $(seq "$cores"); do
-        if [ "${1:-}" = build ]; then
+        if [ "${1:-}" = building ]; then
             sh -c 'while :; do g++ -O2 -c -o /dev/null "$1"; done' sh "$work/load.cpp" &
         else
             nice -n 10 sh -c 'while :; do :; done' &
@@ -151,7 +151,7 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
     listen; moves; sleep "$seconds"; unlisten; printf 'a move a second:             %s\n' "$(gaps_of)"
     busy; listen; sleep "$seconds"; unlisten; printf 'a move a second, CPU busy:   %s\n' "$(gaps_of)"
     unbusy
-    busy build; listen; sleep "$seconds"; unlisten; printf 'a move a second, building:   %s\n' "$(gaps_of)"
+    busy building; listen; sleep "$seconds"; unlisten; printf 'a move a second, building:   %s\n' "$(gaps_of)"
     unbusy
     kill "$mover"; wait "$mover" 2>/dev/null || true
     stop_pid "$pid"
@@ -191,15 +191,13 @@ for kind in ${SERVERS:-pulseaudio pipewire}; do
             "$(printf '%s\n' "${delays[@]}" | sort -g | head -1)" "$(printf '%s\n' "${delays[@]}" | sort -g | tail -1)" "$silent"
         for _ in 1 2 3 4 5; do sleep 7; n=$((n + 1)); idle+=("$(press $((n % 2 ? other : first)))"); done
         printf '  after 7 s of quiet: %s ms\n' "${idle[*]}"
-        busy
-        for _ in $(seq 20); do n=$((n + 1)); bdelays+=("$(press $((n % 2 ? other : first)))"); done
-        unbusy
-        printf '  every core busy: %s ms\n' "${bdelays[*]}"
-        bdelays=()
-        busy build
-        for _ in $(seq 20); do n=$((n + 1)); bdelays+=("$(press $((n % 2 ? other : first)))"); done
-        unbusy
-        printf '  every core building: %s ms\n' "${bdelays[*]}"
+        for load in busy building; do
+            bdelays=()
+            busy "$load"
+            for _ in $(seq 20); do n=$((n + 1)); bdelays+=("$(press $((n % 2 ? other : first)))"); done
+            unbusy
+            printf '  every core %s: %s ms\n' "$load" "${bdelays[*]}"
+        done
         [ "$kind" != pipewire ] || printf '  the graph ran at %s frames a period\n' "$(graph_period)"
         unlisten
     }
