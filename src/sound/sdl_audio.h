@@ -104,7 +104,8 @@ public:
     // 7-13 ms: on a machine busy building software, the graph's real-time
     // threads (the server's and the game's) woke up to 4.5 ms late, and at
     // that period the music lost a whole period every few seconds; at 512
-    // it lost none.
+    // a test of it lost none in 32 runs, and the benchmark one period in a
+    // minute of moves.
     static constexpr const char* pipeWirePeriod = "512/48000";
     // Asks PipeWire's library for that period for every stream of the game
     // (PIPEWIRE_LATENCY, which it reads as it makes a stream), unless the
