@@ -61,71 +61,7 @@ copy_game_with_tune "$work/rest.mid" resting
 resting=$game
 start_xvfb
 pids+=("$xvfb")
-cores=$(nproc)
-
-monitor=$work/monitor.raw
-presses=$work/presses
-listen() {  # $1: on PulseAudio, parec's latency in ms (default 20)
-    : >"$presses"
-    rm -f "$monitor" "$monitor.times"
-    if [ "$kind" = pipewire ]; then
-        "$build/monitor_record" bench "$monitor" 250 &
-    else
-        parec -d bench.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec="${1:-20}" >"$monitor" &
-    fi
-    listener=$!
-    pids+=("$listener")
-    # Until the recording runs: parec has had sound (silence with no music),
-    # the recorder is linked (it notes the moment).
-    for _ in $(seq 50); do [ -s "$monitor" ] || [ -s "$monitor.times" ] && break; sleep 0.1; done
-    if ! kill -0 "$listener" 2>/dev/null || ! { [ -s "$monitor" ] || [ -s "$monitor.times" ]; }; then
-        echo "the monitor's recording did not start"; exit 1
-    fi
-}
-unlisten() { kill "$listener" 2>/dev/null || true; wait "$listener" 2>/dev/null || true; }
-position() { "$build/monitor_record" --at "$monitor"; }
-# The period PipeWire's graph runs at, in frames: the size of each piece the
-# recorder was handed (one a cycle).
-graph_period() {
-    awk 'NR > 1 {print ($1 - last) / 4} {last = $1}' "$monitor.times" | sort -n | uniq -c | sort -rn | awk 'NR == 1 {print $2}'
-}
-# The first sample after byte $1 of the monitor louder than $2 (of 32768),
-# in ms after that byte; empty when there is none.
-onset_after() {
-    { od -An -v -t d2 -w4 -j "$1" "$monitor" || true; } |
-        awk -v t="$2" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {printf "%.1f\n", (NR - 1) / 48; exit}}'
-}
-# A move a second, Left and Right by turns; where each press came in the
-# recording goes to $presses, which listen() empties with the recording.
-moves() {
-    (while true; do
-        "$build/press_at" "$monitor" "$window" key 113 >>"$presses" || true; sleep 1
-        "$build/press_at" "$monitor" "$window" key 114 >>"$presses" || true; sleep 1
-    done) &
-    mover=$!
-    pids+=("$mover")
-}
-# Every core kept busy: spinning (`busy`), or compiling (`busy building`), the
-# heavier load on the kernel (processes started, memory mapped and touched).
-printf '%s\n' '#include <iostream>' '#include <map>' '#include <regex>' '#include <string>' \
-    'int main() { std::map<std::string, std::regex> m{{"a", std::regex("a+b")}};' \
-    '  std::cout << std::regex_match("aab", m["a"]); }' >"$work/load.cpp"
-busy() {
-    busy_pids=()
-    for _ in $(seq "$cores"); do
-        if [ "${1:-}" = building ]; then
-            sh -c 'while :; do g++ -O2 -c -o /dev/null "$1"; done' sh "$work/load.cpp" &
-        else
-            nice -n 10 sh -c 'while :; do :; done' &
-        fi
-        busy_pids+=($!); pids+=($!)
-    done
-}
-unbusy() {
-    kill "${busy_pids[@]}"; wait "${busy_pids[@]}" 2>/dev/null || true
-    pkill -f "g\+\+ -O2 -c -o /dev/null $work/load.cpp" 2>/dev/null || true
-}
-gaps_of() { "$build/gaps" "$monitor" 48000 "$presses"; }
+source bench/listening.sh
 
 for kind in ${SERVERS:-pulseaudio pipewire}; do
     echo "== $kind ($tuned, SDL driver ${SDL_AUDIODRIVER:-default}, $(basename "$SDL_SOUNDFONTS"))"
