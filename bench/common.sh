@@ -46,8 +46,10 @@ median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print (NR % 2) 
 # Starts a sound server of its own, "pulseaudio" or "pipewire" (with
 # wireplumber and pipewire-pulse, in a D-Bus session of its own), in folder
 # $2, with a null sink named "bench" at 48 kHz as its default; points
-# XDG_RUNTIME_DIR and PULSE_SERVER at it. The pids to watch for its
-# processor time are in $server_pids, the one to end it by in $server_leader.
+# XDG_RUNTIME_DIR and PULSE_SERVER at it. A PIPEWIRE_LATENCY set for the
+# game is not the server's, as a desktop's server never has it. The pids to
+# watch for its processor time are in $server_pids, the one to end it by in
+# $server_leader.
 start_sound_server() {
     local kind=$1 dir=$2
     mkdir -p "$dir"
@@ -60,7 +62,7 @@ load-module module-null-sink sink_name=bench rate=48000
 set-default-sink bench
 load-module module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1
 PA
-        HOME=$dir pulseaudio -n -F "$dir/default.pa" --exit-idle-time=-1 --daemonize=no --use-pid-file=no \
+        HOME=$dir env -u PIPEWIRE_LATENCY pulseaudio -n -F "$dir/default.pa" --exit-idle-time=-1 --daemonize=no --use-pid-file=no \
             >"$dir/log" 2>&1 &
         server_leader=$!
         server_pids=$server_leader
@@ -71,7 +73,7 @@ PA
 pipewire & while [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do sleep 0.05; done; wireplumber & pipewire-pulse & wait
 PW
         chmod +x "$dir/run.sh"
-        HOME=$dir setsid dbus-run-session -- "$dir/run.sh" >"$dir/log" 2>&1 &
+        HOME=$dir env -u PIPEWIRE_LATENCY setsid dbus-run-session -- "$dir/run.sh" >"$dir/log" 2>&1 &
         server_leader=$!
         for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
         pactl load-module module-null-sink sink_name=bench rate=48000 >/dev/null
