@@ -11,7 +11,9 @@
 // counted apart, as at a click: an effect's first wave is such a jump when
 // it sounds at once (PulseAudio's monitor shows an effect that the server
 // mixed into sound already handed out to it cut into part-way). Prints
-// "gaps N lost MS jumps N at-clicks N seconds S".
+// "gaps N lost MS jumps N at-clicks N seconds S music S", the last the
+// seconds of it that were louder than -50 dBFS (20 ms at a time): breaks
+// count for nothing where no music was heard.
 //   gaps FILE [RATE [PRESSES]]         (RATE 48000 unless told)
 #include <algorithm>
 #include <cmath>
@@ -82,7 +84,9 @@ int main(int argc, char* argv[]) {
         }
         i = end;
     }
-    std::printf("gaps %d lost %.1f jumps %d at-clicks %d seconds %.1f\n", gaps, lost, jumps, atClicks,
-                double(frames) / rate);
+    std::size_t loudSlices = 0;
+    for (std::size_t at = 0; at + slice <= frames; at += slice) loudSlices += loudOver(at, at + slice);
+    std::printf("gaps %d lost %.1f jumps %d at-clicks %d seconds %.1f music %.1f\n", gaps, lost, jumps, atClicks,
+                double(frames) / rate, double(loudSlices * slice) / rate);
     return 0;
 }
