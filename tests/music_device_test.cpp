@@ -657,16 +657,17 @@ TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
     if (GetParam() == "pipewire") expectEveryStreamAsks(SdlAudio::pipeWirePeriod);
 }
 
-// The period a player has set for PipeWire (to spare a busy machine, say)
-// is the one every stream of the game's asks for.
+// The period a player has set for PipeWire (for quicker clicks, say) is the
+// one every stream of the game's asks for.
 TEST_P(ServerEffects, APeriodThePlayerSetIsTheOneAsked) {
     if (GetParam() != "pipewire") GTEST_SKIP() << "PipeWire's own setting";
     if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
-    environment.set("PIPEWIRE_LATENCY", "1024/48000");
+    ASSERT_STRNE(SdlAudio::pipeWirePeriod, "512/48000") << "the player's value must not be the game's own";
+    environment.set("PIPEWIRE_LATENCY", "512/48000");
     SdlAudio::askShortPipeWirePeriod();  // as at the game's start: the player's value stays
     Rig r;
     ASSERT_NO_FATAL_FAILURE(playOrgan(r, 4));
-    expectEveryStreamAsks("1024/48000");
+    expectEveryStreamAsks("512/48000");
     r.player.command("close");
 }
 

@@ -95,18 +95,17 @@ public:
     // asks for, and a click waits for the next period and sounds a period
     // after it: PipeWire cannot mix a new sound into what it has already
     // handed out (PulseAudio can, and does for a cached sample). So there
-    // the game's streams ask for a period of 512 frames (10.7 ms) while the
-    // music keeps its long buffer, from which the graph takes a piece each
-    // period: a busy machine still has the buffer's time to render the
-    // next. On a null sink's monitor a click then comes 12-23 ms after its
-    // press, against 45-86 ms at the music's own period (a real device adds
-    // its buffer to either). Not 256 frames (5.3 ms), though clicks came at
-    // 7-13 ms: on a machine busy building software, the graph's real-time
-    // threads (the server's and the game's) woke up to 4.5 ms late, and at
-    // that period the music lost a whole period every few seconds; at 512
-    // a test of it lost none in 32 runs, and the benchmark one period in a
-    // minute of moves.
-    static constexpr const char* pipeWirePeriod = "512/48000";
+    // the game's streams ask for a period of 1024 frames (21.3 ms, PipeWire's
+    // own default) while the music keeps its long buffer, from which the
+    // graph takes a piece each period: a busy machine still has the
+    // buffer's time to render the next. On a null sink's monitor a click
+    // then comes 23-44 ms after its press, against 45-86 ms at the music's
+    // own period (a real device adds its buffer to either). Not shorter:
+    // on a machine busy building software the graph's real-time threads
+    // (the server's and the game's) woke up to 4.5 ms late, and the music,
+    // alone or with moves, lost whole periods at 512 frames (10.7 ms, clicks
+    // 12-23 ms) as at 256 (5.3 ms, clicks 7-13 ms); at 1024 it lost none.
+    static constexpr const char* pipeWirePeriod = "1024/48000";
     // Asks PipeWire's library for that period for every stream of the game
     // (PIPEWIRE_LATENCY, which it reads as it makes a stream), unless the
     // user has set one. Call before any thread starts: the environment is
