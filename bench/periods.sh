@@ -62,6 +62,7 @@ for round in $(seq "$rounds"); do
         stop_pid "$pid"
         printf 'round %d, %4d frames (graph at %s): music alone:    %s\n' "$round" "$p" "$period" "$heard_alone"
         printf '                                    a move a second: %s\n' "$heard_moved"
+        [ "$period" = "$p" ] || echo "  (the graph ran at $period frames, not the $p asked: these breaks are its)"
         alone[$p]=$(add "${alone[$p]}" "$heard_alone")
         moved[$p]=$(add "${moved[$p]}" "$heard_moved")
     done
