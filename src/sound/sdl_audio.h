@@ -99,12 +99,12 @@ public:
     // own default) while the music keeps its long buffer, from which the
     // graph takes a piece each period: a busy machine still has the
     // buffer's time to render the next. On a null sink's monitor a click
-    // then comes 23-44 ms after its press, against 45-86 ms at the music's
+    // then comes 22-46 ms after its press, against 45-86 ms at the music's
     // own period (a real device adds its buffer to either). Not shorter:
     // on a machine busy building software the graph's real-time threads
     // (the server's and the game's) woke up to 4.5 ms late, and the music,
     // alone or with moves, lost whole periods at 512 frames (10.7 ms, clicks
-    // 12-23 ms) as at 256 (5.3 ms, clicks 7-13 ms); at 1024 it lost none.
+    // 12-25 ms) as at 256 (5.3 ms, clicks 7-17 ms); at 1024 it lost none.
     static constexpr const char* pipeWirePeriod = "1024/48000";
     // Asks PipeWire's library for that period for every stream of the game
     // (PIPEWIRE_LATENCY, which it reads as it makes a stream), unless the
