@@ -628,7 +628,9 @@ TEST_P(ServerEffects, NotUsedWhereAnotherDriverIsNamed) {
 // game's runs, the music's, through clicks and after them; the music never
 // breaks for an effect (no spell of digital silence in an organ's held
 // note); and on PipeWire every stream of the game's asks for the short
-// period, the music's included.
+// period, the music's included. (There the monitor's recorder asks for
+// 20 ms pieces, which runs the graph at 512 frames, shorter than the
+// game's own period: the music is held to more than the game asks.)
 TEST_P(ServerEffects, WithMusicOnlyTheMusicStreamRunsAndNeverBreaks) {
     if (FluidMusic::findSoundfonts().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
     Rig r;
