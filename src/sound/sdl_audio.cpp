@@ -109,13 +109,18 @@ constexpr auto serverSettle = 500ms;
 
 void sayNoSound() { std::fputs("plindor: no sound device; sound is off\n", stderr); }
 
-// The period PipeWire's streams of the game ask for ("FRAMES/RATE"), in
-// microseconds rounded up; none where it is not set or not understood.
+// How long `frames` at `rate` last, in microseconds rounded up.
+constexpr std::chrono::microseconds lengthOf(std::int64_t frames, std::int64_t rate) {
+    return std::chrono::microseconds((frames * 1000000 + rate - 1) / rate);
+}
+
+// The period PipeWire's streams of the game ask for ("FRAMES/RATE"); none
+// where it is not set or not understood.
 std::optional<std::chrono::microseconds> askedPipeWirePeriod() {
     const char* latency = std::getenv("PIPEWIRE_LATENCY");
     unsigned frames = 0, rate = 0;
     if (!latency || std::sscanf(latency, "%u/%u", &frames, &rate) != 2 || frames == 0 || rate == 0) return {};
-    return std::chrono::microseconds((std::int64_t(frames) * 1000000 + rate - 1) / rate);
+    return lengthOf(frames, rate);
 }
 }  // namespace
 
@@ -329,12 +334,10 @@ void SdlAudio::Shared::run() {
         waves.swap(serverWaves);
     }
     const bool pipeWire = pulseIsPipeWire();
-    // The period the effects' streams ask for, in microseconds rounded up:
-    // through PipeWire the one the game's SDL streams ask for, elsewhere the
-    // music's buffer. The server is not to be asked for a shorter period by
-    // the effects than by the music.
-    constexpr std::chrono::microseconds musicBuffer{(std::int64_t(musicBufferFrames) * 1000000 + sampleRate - 1) /
-                                                    sampleRate};
+    // The period the effects' streams ask for: through PipeWire the one the
+    // game's SDL streams ask for, elsewhere the music's buffer. The server is
+    // not to be asked for a shorter period by the effects than by the music.
+    constexpr auto musicBuffer = lengthOf(musicBufferFrames, sampleRate);
     const auto period = pipeWire ? askedPipeWirePeriod().value_or(musicBuffer) : musicBuffer;
     const bool viaServer = !waves.empty() && serverAllowed() && samples.start(std::move(waves), period);
     serverStarted = viaServer;
