@@ -1,7 +1,22 @@
 # Listening to a sound server's monitor, moving tiles and loading the
-# machine, for bench/servers.sh and bench/periods.sh; sourced after
-# common.sh, start_work and start_xvfb. $kind is the server listened to
-# ("pulseaudio" or "pipewire"), $window the game's window.
+# machine, for bench/servers.sh and bench/periods.sh; sourced after common.sh,
+# with $build set. Sourcing it installs what they need, builds the game and
+# the tools, points $game at the game (PLINDOR, or the build's; a copy of it
+# whose every background tune is TUNE, when that is set) and
+# SDL_SOUNDFONTS at SOUNDFONT (TimGM6mb unless told), and starts the work
+# folder and an Xvfb. $kind is the server listened to ("pulseaudio" or
+# "pipewire"), $window the game's window.
+
+install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
+    libxcb-xtest0-dev libpipewire-0.3-dev timgm6mb-soundfont
+cmake "$build" >/dev/null
+cmake --build "$build" --target plindor press_at gaps map_time monitor_record >/dev/null
+game=${PLINDOR:-$build/plindor}
+export SDL_SOUNDFONTS=${SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}
+start_work
+[ -z "${TUNE:-}" ] || copy_game_with_tune "$TUNE"
+start_xvfb
+pids+=("$xvfb")
 
 cores=$(nproc)
 monitor=$work/monitor.raw

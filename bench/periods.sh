@@ -20,22 +20,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${BUILD:-build}
-source bench/common.sh
-install_missing pipewire pipewire-pulse wireplumber pulseaudio-utils dbus xvfb xdotool x11-utils \
-    libxcb-xtest0-dev libpipewire-0.3-dev timgm6mb-soundfont
-cmake "$build" >/dev/null
-cmake --build "$build" --target plindor press_at gaps map_time monitor_record >/dev/null
-game=${PLINDOR:-$build/plindor}
-export SDL_SOUNDFONTS=${SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}
 periods=${PERIODS:-256 512 1024 2048}
 rounds=${ROUNDS:-3}
-
-start_work
-[ -z "${TUNE:-}" ] || copy_game_with_tune "$TUNE"
-start_xvfb
-pids+=("$xvfb")
-kind=pipewire
+source bench/common.sh
 source bench/listening.sh
+kind=pipewire
 
 echo "== PipeWire ($game, SDL driver ${SDL_AUDIODRIVER:-default}, $(basename "$SDL_SOUNDFONTS")), every core building"
 start_sound_server pipewire "$work/pipewire"

@@ -46,22 +46,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${BUILD:-build}
 source bench/common.sh
-install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
-    libxcb-xtest0-dev libpipewire-0.3-dev timgm6mb-soundfont
-cmake "$build" >/dev/null
-cmake --build "$build" --target plindor press_at gaps map_time monitor_record >/dev/null
-game=${PLINDOR:-$build/plindor}
-export SDL_SOUNDFONTS=${SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}
-
-start_work
-[ -z "${TUNE:-}" ] || copy_game_with_tune "$TUNE"
+source bench/listening.sh
 tuned=$game
 write_rest_tune "$work/rest.mid"
 copy_game_with_tune "$work/rest.mid" resting
 resting=$game
-start_xvfb
-pids+=("$xvfb")
-source bench/listening.sh
 
 for kind in ${SERVERS:-pulseaudio pipewire}; do
     echo "== $kind ($tuned, SDL driver ${SDL_AUDIODRIVER:-default}, $(basename "$SDL_SOUNDFONTS"))"
