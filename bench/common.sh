@@ -13,6 +13,17 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 }
 
+# Configures the build in $build as `make build` does where there is none yet
+# (a fresh clone), and again where there is one, so that targets whose
+# headers were installed since (XTEST's, PipeWire's) are there.
+configure_build() {
+    if [ -f "$build/build.ninja" ]; then
+        cmake "$build" >/dev/null
+    else
+        cmake -S . -B "$build" -G Ninja >/dev/null
+    fi
+}
+
 # Starts an Xvfb of its own and points DISPLAY at it; its pid is in $xvfb.
 # The server picks a display number nobody uses and tells it through a pipe
 # (-displayfd), so no other server's display is ever taken. It does not

@@ -38,7 +38,7 @@ install_missing sgt-puzzles gnome-taquin pulseaudio pulseaudio-utils weston xvfb
 if [ -z "${PLINDOR_BENCH_SESSION:-}" ]; then
     exec env PLINDOR_BENCH_SESSION=1 dbus-run-session -- "$PWD/bench/compare.sh" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
-cmake "$build" >/dev/null  # repaint is there once XTEST's headers are
+configure_build
 cmake --build "$build" --target plindor map_time qt_floor repaint >/dev/null
 
 start_work

@@ -34,7 +34,7 @@ build=${BUILD:-build}
 source bench/common.sh
 install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
     fluidsynth timgm6mb-soundfont linux-perf
-cmake "$build" >/dev/null
+configure_build
 cmake --build "$build" --target plindor map_time >/dev/null
 game=${PLINDOR:-$build/plindor}
 tune=${TUNE:-bgs05.mid}

@@ -9,7 +9,7 @@
 
 install_missing pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus xvfb xdotool x11-utils \
     libxcb-xtest0-dev libpipewire-0.3-dev timgm6mb-soundfont
-cmake "$build" >/dev/null
+configure_build
 cmake --build "$build" --target plindor press_at gaps map_time monitor_record >/dev/null
 game=${PLINDOR:-$build/plindor}
 export SDL_SOUNDFONTS=${SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}

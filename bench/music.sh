@@ -26,7 +26,7 @@ build=${BUILD:-build}
 source bench/common.sh
 install_missing fluidsynth fluid-soundfont-gm timgm6mb-soundfont pulseaudio pulseaudio-utils xvfb xdotool \
     inotify-tools libxcb-xtest0-dev
-cmake "$build" >/dev/null  # press_at is there once XTEST's headers are
+configure_build
 cmake --build "$build" --target plindor capture levels map_time press_at >/dev/null
 
 start_work
