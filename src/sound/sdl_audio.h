@@ -99,7 +99,7 @@ public:
     // own default) while the music keeps its long buffer, from which the
     // graph takes a piece each period: a busy machine still has the
     // buffer's time to render the next. On a null sink's monitor a click
-    // then comes 22-46 ms after its press, against 45-86 ms at the music's
+    // then comes 22-52 ms after its press, against 45-86 ms at the music's
     // own period (a real device adds its buffer to either). Not shorter:
     // on a machine busy building software the graph's real-time threads
     // (the server's and the game's) woke up to 4.5 ms late, and the music,
