@@ -13,14 +13,15 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 }
 
-# Configures the build in $build as `make build` does where there is none yet
-# (a fresh clone), and again where there is one, so that targets whose
-# headers were installed since (XTEST's, PipeWire's) are there.
+# Configures the build in $build: where there is none yet (a fresh clone)
+# through the Makefile, which first installs what building the game needs;
+# where there is one, again, so that targets whose headers were installed
+# since (XTEST's, PipeWire's) are there.
 configure_build() {
     if [ -f "$build/build.ninja" ]; then
         cmake "$build" >/dev/null
     else
-        cmake -S . -B "$build" -G Ninja >/dev/null
+        make --no-print-directory configure BUILD="$build" PACKAGES='$(RUN_PACKAGES)' >/dev/null
     fi
 }
 
