@@ -25,6 +25,29 @@ configure_build() {
     fi
 }
 
+# Waits until the recording process $1 makes of a sink's monitor runs: until
+# one of the files named after it has something in it (a new parec may be
+# handed its first piece two seconds after it starts; before that, the
+# recording's size is not where "now" is). Ends the script if it never does.
+await_recording() {
+    local recorder=$1 f
+    shift
+    for _ in $(seq 50); do
+        kill -0 "$recorder" 2>/dev/null || break
+        for f; do [ -s "$f" ] && return; done
+        sleep 0.1
+    done
+    echo "the monitor's recording did not start"
+    exit 1
+}
+# The first sample after byte $1 of the monitor's recording ($monitor, 16-bit
+# stereo at 48 kHz) louder than $2 (of 32768), in ms after that byte; empty
+# when there is none.
+onset_after() {
+    { od -An -v -t d2 -w4 -j "$1" "$monitor" || true; } |
+        awk -v t="$2" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {printf "%.1f\n", (NR - 1) / 48; exit}}'
+}
+
 # Starts an Xvfb of its own and points DISPLAY at it; its pid is in $xvfb.
 # The server picks a display number nobody uses and tells it through a pipe
 # (-displayfd), so no other server's display is ever taken. It does not

@@ -33,10 +33,7 @@ listen() {  # $1: on PulseAudio, parec's latency in ms (default 20)
     pids+=("$listener")
     # Until the recording runs: parec has had sound (silence with no music),
     # the recorder is linked (it notes the moment).
-    for _ in $(seq 50); do [ -s "$monitor" ] || [ -s "$monitor.times" ] && break; sleep 0.1; done
-    if ! kill -0 "$listener" 2>/dev/null || ! { [ -s "$monitor" ] || [ -s "$monitor.times" ]; }; then
-        echo "the monitor's recording did not start"; exit 1
-    fi
+    await_recording "$listener" "$monitor" "$monitor.times"
 }
 unlisten() { kill "$listener" 2>/dev/null || true; wait "$listener" 2>/dev/null || true; }
 position() { "$build/monitor_record" --at "$monitor"; }
@@ -44,12 +41,6 @@ position() { "$build/monitor_record" --at "$monitor"; }
 # recorder was handed (one a cycle).
 graph_period() {
     awk 'NR > 1 {print ($1 - last) / 4} {last = $1}' "$monitor.times" | sort -n | uniq -c | sort -rn | awk 'NR == 1 {print $2}'
-}
-# The first sample after byte $1 of the monitor louder than $2 (of 32768),
-# in ms after that byte; empty when there is none.
-onset_after() {
-    { od -An -v -t d2 -w4 -j "$1" "$monitor" || true; } |
-        awk -v t="$2" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {printf "%.1f\n", (NR - 1) / 48; exit}}'
 }
 # A move a second, Left and Right by turns; where each press came in the
 # recording goes to $presses, which listen() empties with the recording.

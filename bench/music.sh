@@ -117,16 +117,10 @@ listen() {
     parec -d bench.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec=2 >"$monitor" &
     listener=$!
     pids+=("$listener")
-    sleep 1
+    await_recording "$listener" "$monitor"
 }
 unlisten() { kill "$listener"; wait "$listener" 2>/dev/null || true; }
 position() { stat -c %s "$monitor"; }
-# The first sample after byte $1 of the monitor louder than $2 (of 32768),
-# in milliseconds after that byte; empty when there is none.
-onset_after() {
-    { od -An -v -t d2 -w4 -j "$1" "$monitor" || true; } |
-        awk -v t="$2" '{if ($1 > t || $1 < -t || $2 > t || $2 < -t) {printf "%.1f\n", (NR - 1) / 48; exit}}'
-}
 for sf in "${soundfonts[@]}"; do
     export SDL_SOUNDFONTS=/usr/share/sounds/sf2/$sf.sf2
     listen
